@@ -65,3 +65,20 @@ private_apt() {
         -o "Dir::State::Lists=$folder/lists" -o Dir::State::status=/dev/null -o "Dir::Cache=$folder" \
         -o "APT::Sandbox::User=$(id -un)" -o Debug::NoLocking=1 "$@"
 }
+
+# build PRESET [TARGET...]
+build() {
+    local preset=$1
+    shift
+    say "Building $preset"
+    [ -f "$root/build/$preset/build.ninja" ] || cmake -S "$root" --preset "$preset" --log-level=WARNING >/dev/null
+    cmake --build "$root/build/$preset" ${1:+--target "$@"}
+}
+
+# run_tests PRESET [CTEST-ARGUMENT...]
+run_tests() {
+    local preset=$1
+    shift
+    say "Running the $preset tests"
+    ctest --test-dir "$root/build/$preset" --output-on-failure --no-tests=error -j "$(nproc)" "$@"
+}

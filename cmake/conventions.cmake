@@ -1,0 +1,64 @@
+# How everything here is compiled, and the functions that declare a folder's target.
+
+set(CMAKE_CXX_STANDARD 23)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+
+set(SANITIZERS "" CACHE STRING "Sanitizers to build with, such as address,undefined")
+
+if(MSVC)
+    add_compile_options(/W4 /utf-8 /permissive- /Zc:preprocessor /bigobj)
+else()
+    # g++ 12 sees overlaps and uninitialised values in optimised standard-library code where there are none.
+    add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual
+                        -Wimplicit-fallthrough -Wno-missing-field-initializers
+                        "$<$<CXX_COMPILER_ID:GNU>:-Wno-restrict;-Wno-maybe-uninitialized>"
+                        $<$<CXX_COMPILER_ID:Clang>:-Wno-unknown-warning-option>)
+endif()
+
+if(WIN32)
+    add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
+endif()
+
+if(SANITIZERS)
+    add_compile_options(-fsanitize=${SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_compile_definitions(_GLIBCXX_ASSERTIONS)
+    add_link_options(-fsanitize=${SANITIZERS})
+endif()
+
+# The sources of the current folder: every .cpp, except those for the other system (name_posix.cpp, name_win32.cpp).
+function(folder_sources result)
+    file(GLOB sources CONFIGURE_DEPENDS *.cpp *.h)
+    if(WIN32)
+        list(FILTER sources EXCLUDE REGEX "_posix(_test)?\\.(cpp|h)$")
+    else()
+        list(FILTER sources EXCLUDE REGEX "_win32(_test)?\\.(cpp|h)$")
+    endif()
+    set(${result} ${sources} PARENT_SCOPE)
+endfunction()
+
+# add_folder_library(name [PUBLIC libraries...] [PRIVATE libraries...]): the current folder as one static library.
+# Its headers are included from the folder above, as "folder/name.h".
+function(add_folder_library name)
+    cmake_parse_arguments(arg "" "" "PUBLIC;PRIVATE" ${ARGN})
+    folder_sources(sources)
+    add_library(${name} STATIC ${sources})
+    cmake_path(GET CMAKE_CURRENT_SOURCE_DIR PARENT_PATH parent)
+    target_include_directories(${name} PUBLIC ${parent})
+    target_link_libraries(${name} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
+endfunction()
+
+# add_test_program(name SOURCES files... [LIBRARIES libraries...] [NEEDS helper programs...]): each of its tests runs
+# in a process of its own, as "name/Suite.Test".
+function(add_test_program name)
+    cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES;NEEDS" ${ARGN})
+    add_executable(${name} ${arg_SOURCES})
+    target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} test_support)
+    if(arg_NEEDS)
+        add_dependencies(${name} ${arg_NEEDS})
+    endif()
+    gtest_discover_tests(${name} TEST_PREFIX ${name}/ DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                         PROPERTIES TIMEOUT 300)
+endfunction()
