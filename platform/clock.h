@@ -48,6 +48,7 @@ private:
     struct Alarm {
         std::stop_source source;
         std::atomic<bool> rang = false;
+        void ring();
     };
 
     void set(Instant instant, std::shared_ptr<Alarm> alarm);

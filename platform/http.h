@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/io.h"
+#include "platform/proxy.h"
 #include "platform/url.h"
 
 namespace platform {
@@ -32,19 +33,6 @@ struct Headers : std::vector<Header> {
 /// The standard phrase of a status code, such as "Not Found"; empty if it has none.
 [[nodiscard]] std::string_view reason_phrase(int status);
 
-struct Proxy {
-    enum class Protocol { http, https, socks5 };  ///< In each of them the proxy resolves the host names.
-
-    Protocol protocol = Protocol::http;
-    std::string host;
-    std::uint16_t port = 0;
-    std::string username{};
-    std::string password{};
-
-    /// Reads "[scheme://][user:password@]host[:port]", where no scheme means http. The error never quotes the text.
-    [[nodiscard]] static Result<Proxy> parse(std::string_view text);
-};
-
 /// Decides on a redirect, given its target and the number of requests made so far. An error ends the chain.
 using RedirectRule = std::function<Result<void>(const Url& target, int requests)>;
 
@@ -63,6 +51,9 @@ struct HttpOptions {
     std::optional<Duration> total_limit{};              ///< For everything: redirects and the body too.
     Clock* clock = &Clock::system();                    ///< Measures the last three.
 };
+
+class ConnectionPool;
+class HttpTransfer;
 
 /// A reply whose head has arrived. Its body is read from the network as it is asked for, by one thread at a time.
 ///
@@ -84,9 +75,8 @@ public:
 
 private:
     friend class HttpClient;
-    class Transfer;
-    explicit HttpResponse(std::unique_ptr<Transfer> transfer);
-    std::unique_ptr<Transfer> transfer_;
+    explicit HttpResponse(std::unique_ptr<HttpTransfer> transfer);
+    std::unique_ptr<HttpTransfer> transfer_;
 };
 
 /// HTTP/1.1 with connection reuse, for any number of threads. Copies share their connections, and a response may
@@ -106,9 +96,8 @@ public:
     void close_idle_connections() const;
 
 private:
-    friend class HttpResponse;
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
+    HttpOptions options_;
+    std::shared_ptr<ConnectionPool> pool_;
 };
 
 }  // namespace platform

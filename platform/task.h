@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <initializer_list>
@@ -81,7 +82,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::condition_variable_any turn_;
-    std::deque<const void*> queue_;
+    std::uint64_t next_ticket_ = 0;
+    std::deque<std::uint64_t> queue_;  // The first holds the lock.
 };
 
 /// A value that can only be reached through its lock: `rooms.lock()->push_back(room);`

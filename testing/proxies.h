@@ -6,7 +6,6 @@
 
 #include "platform/file.h"
 #include "platform/process.h"
-#include "platform/task.h"
 
 namespace harness {
 

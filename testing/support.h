@@ -6,13 +6,12 @@
 #include <functional>
 #include <optional>
 #include <ostream>
-#include <source_location>
-#include <stdexcept>
 #include <string>
 
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "testing/must.h"
 
 // What every test shares. The test program's `main` gives each run a configuration folder of its own and no proxy.
 
@@ -27,20 +26,6 @@ namespace harness {
 /// Waits until `condition` holds, and answers false if that takes unreasonably long: `ASSERT_TRUE(eventually(...))`.
 [[nodiscard]] bool eventually(const std::function<bool()>& condition,
                               platform::Duration patience = std::chrono::seconds(90));
-
-/// The value of a result; a failed one fails the test with the error's text.
-template <class T, class E>
-T must(std::expected<T, E> result, std::source_location where = std::source_location::current()) {
-    if (!result.has_value()) {
-        std::string text;
-        if constexpr (requires { result.error().text(); })
-            text = result.error().text();
-        else
-            text = ::testing::PrintToString(result.error());
-        throw std::runtime_error(std::string(where.file_name()) + ":" + std::to_string(where.line()) + ": " + text);
-    }
-    if constexpr (!std::is_void_v<T>) return *std::move(result);
-}
 
 /// The kind of a result's error; nothing if it succeeded.
 template <class T>
