@@ -1,0 +1,95 @@
+#include "network/proxy.h"
+
+#include <algorithm>
+
+#include "platform/text.h"
+
+namespace reelwatch::network {
+namespace {
+
+using namespace std::string_view_literals;
+using fault::Fail;
+using Protocol = platform::Proxy::Protocol;
+
+constexpr std::size_t npos = std::string_view::npos;
+constexpr char separateFields[] = "enter proxy credentials in the separate username and password fields";
+
+constexpr std::pair<std::string_view, Protocol> protocols[] = {
+    {"http", Protocol::http},
+    {"https", Protocol::https},
+    {"socks5", Protocol::socks5},
+    {"socks5h", Protocol::socks5},
+};
+
+struct address {
+    platform::Url url;
+    std::string port;
+    bool hasCredentials;
+};
+
+/// The port is taken off first: a URL parser refuses one that is out of range, and that mistake has its own message.
+std::optional<address> parseAddress(std::string text) {
+    if (!text.contains("://")) return std::nullopt;
+    const std::size_t begin = text.find("://") + 3;
+    const std::string authority = text.substr(begin, text.find_first_of("/?#", begin) - begin);
+
+    std::string port;
+    if (const std::size_t colon = authority.find_last_not_of("0123456789"); colon != npos && authority[colon] == ':') {
+        port = authority.substr(colon + 1);
+        text.erase(begin + colon, port.size() + 1);
+    }
+    auto url = platform::Url::parse(text);
+    if (authority.empty() || !url || url->host.value_or("").empty()) return std::nullopt;
+    return address{*std::move(url), port, authority.contains('@')};
+}
+
+fault::Result<void> checkCredentials(const platform::Proxy& proxy) {
+    const bool socks = proxy.protocol == Protocol::socks5;
+    if (!proxy.password.empty() && proxy.username.empty()) return Fail("enter a proxy username when using a password");
+    if (!socks && proxy.username.contains(':')) return Fail("HTTP proxy usernames cannot contain a colon");
+    if ((proxy.username + proxy.password).find_first_of("\r\n\0"sv) != npos) {
+        return Fail("proxy credentials cannot contain line breaks or null characters");
+    }
+    if (socks && std::max(proxy.username.size(), proxy.password.size()) > 255) {
+        return Fail("SOCKS5 username and password must each fit in 255 bytes");
+    }
+    return {};
+}
+
+}  // namespace
+
+fault::Result<std::optional<platform::Proxy>> Config::proxyURL() const {
+    if (!Enabled) return std::nullopt;
+    const auto parsed = parseAddress(std::string(platform::trim(URL)));
+    if (!parsed) return Fail("enter a proxy URL, such as socks5://127.0.0.1:1080 or http://127.0.0.1:8080");
+    const platform::Url& url = parsed->url;
+
+    const auto* known = std::ranges::find(protocols, url.scheme, &std::pair<std::string_view, Protocol>::first);
+    if (known == std::end(protocols)) return Fail("proxy URL must start with http://, https://, or socks5://");
+    if (parsed->hasCredentials) return Fail(separateFields);
+    if (url.path.size() > 1 || url.query || url.fragment) {
+        return Fail("proxy URL must contain only a scheme, host, and port");
+    }
+    if (parsed->port.empty()) return Fail("include the port in the proxy URL");
+    const std::uint16_t port = platform::parse_integer<std::uint16_t>(parsed->port).value_or(0);
+    if (port == 0) return Fail("proxy port must be between 1 and 65535");
+
+    const platform::Proxy proxy{known->second, *url.host, port, Username, Password};
+    TRY(checkCredentials(proxy));
+    return proxy;
+}
+
+fault::Result<void> Config::Validate() const {
+    TRY(proxyURL());
+    return {};
+}
+
+fault::Result<void> Config::ValidateForSaving() const {
+    TRY(Validate());
+    // The address need not parse, so anything like "name:password@" counts.
+    const std::string_view rest = std::string_view(URL).substr(URL.contains("://") ? URL.find("://") + 3 : 0);
+    if (rest.contains('@') && rest.find(':') < rest.rfind('@')) return Fail(separateFields);
+    return {};
+}
+
+}  // namespace reelwatch::network

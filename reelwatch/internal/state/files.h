@@ -1,0 +1,20 @@
+#pragma once
+
+#include "fault/error.h"
+#include "platform/path.h"
+#include "state/config.h"
+#include "state/data.h"
+
+// The two state files. Only the store uses this.
+
+namespace reelwatch::state {
+
+/// Reads the file over `value`, or creates it from `value` if there is none. A damaged file is left untouched.
+[[nodiscard]] fault::Result<void> loadJSON(const platform::Path& folder, Config& value);
+[[nodiscard]] fault::Result<void> loadJSON(const platform::Path& folder, Data& value);
+
+/// Replaces the file in one step.
+[[nodiscard]] fault::Result<void> writeJSON(const platform::Path& folder, Config value);
+[[nodiscard]] fault::Result<void> writeJSON(const platform::Path& folder, const Data& value);
+
+}  // namespace reelwatch::state
