@@ -107,6 +107,8 @@ private:
 [[nodiscard]] Result<void> remove_file(const Path& path);
 /// Lets the owner run the file, where the system has such a right.
 [[nodiscard]] Result<void> make_executable(const Path& path);
+/// Lets only the owner read and write the file, as if it had been created with `Access::owner`.
+[[nodiscard]] Result<void> restrict_to_owner(const Path& path);
 /// Hides a file or folder, where that takes more than a leading dot.
 [[nodiscard]] Result<void> hide(const Path& path);
 

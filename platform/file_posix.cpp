@@ -155,6 +155,10 @@ Result<void> make_executable(const Path& path) {
     return checked(::chmod(native(path), 0700), "chmod", path);
 }
 
+Result<void> restrict_to_owner(const Path& path) {
+    return checked(::chmod(native(path), 0600), "chmod", path);
+}
+
 Result<void> hide(const Path&) {
     return {};
 }
