@@ -9,17 +9,25 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 set(SANITIZERS "" CACHE STRING "Sanitizers to build with, such as address,undefined")
 
 if(MSVC)
-    add_compile_options(/W4 /utf-8 /permissive- /Zc:preprocessor /bigobj)
+    add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:/W4;/utf-8;/permissive-;/Zc:preprocessor;/bigobj>")
 else()
     # g++ 12 sees overlaps and uninitialised values in optimised standard-library code where there are none.
-    add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual
-                        -Wimplicit-fallthrough -Wno-missing-field-initializers
-                        "$<$<CXX_COMPILER_ID:GNU>:-Wno-restrict;-Wno-maybe-uninitialized>"
-                        $<$<CXX_COMPILER_ID:Clang>:-Wno-unknown-warning-option>)
+    set(warnings -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough
+                 -Wno-missing-field-initializers)
+    add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${warnings}>"
+                        "$<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wshadow=local;-Wno-restrict;-Wno-maybe-uninitialized>")
 endif()
 
 if(WIN32)
     add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
+    add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wa,-mbig-obj>)
+
+    # Every executable gets the manifest, because only that makes UTF-8 the code page of the libraries too.
+    enable_language(RC)
+    add_library(manifest OBJECT ${CMAKE_CURRENT_LIST_DIR}/manifest.rc)
+    target_include_directories(manifest PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+    link_libraries($<TARGET_OBJECTS:manifest>)
+    add_link_options($<$<CXX_COMPILER_ID:MSVC>:/MANIFEST:NO>)
 endif()
 
 if(SANITIZERS)
@@ -50,15 +58,39 @@ function(add_folder_library name)
     target_link_libraries(${name} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
 endfunction()
 
-# add_test_program(name SOURCES files... [LIBRARIES libraries...] [NEEDS helper programs...]): each of its tests runs
-# in a process of its own, as "name/Suite.Test".
+add_custom_target(programs)
+add_custom_target(program_tests)
+
+# add_program(name TITLE text VERSION x.y.z ICON file.ico SOURCES files... LIBRARIES libraries...): what a user starts.
+function(add_program name)
+    cmake_parse_arguments(arg "" "TITLE;VERSION;ICON" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${name} WIN32 ${arg_SOURCES})
+    target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
+    add_dependencies(programs ${name})
+    if(WIN32)
+        cmake_path(ABSOLUTE_PATH arg_ICON)
+        string(REPLACE . , version_numbers ${arg_VERSION})
+        configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program.rc.in ${name}.rc @ONLY)
+        target_sources(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
+    endif()
+endfunction()
+
+# add_test_program(name [PROGRAM] SOURCES files... [LIBRARIES libraries...] [NEEDS executables...]): each of its tests
+# runs in a process of its own, as "name/Suite.Test". PROGRAM marks tests that drive a built program from outside;
+# they run against the release build, and all others under the sanitizers.
 function(add_test_program name)
-    cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES;NEEDS" ${ARGN})
+    cmake_parse_arguments(arg "PROGRAM" "" "SOURCES;LIBRARIES;NEEDS" ${ARGN})
     add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} test_support)
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-O0>)  # They compile three times as fast.
     if(arg_NEEDS)
         add_dependencies(${name} ${arg_NEEDS})
     endif()
+    set(label unit)
+    if(arg_PROGRAM)
+        set(label program)
+        add_dependencies(program_tests ${name})
+    endif()
     gtest_discover_tests(${name} TEST_PREFIX ${name}/ DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                         PROPERTIES TIMEOUT 300)
+                         PROPERTIES TIMEOUT 300 LABELS ${label})
 endfunction()

@@ -13,6 +13,11 @@ std::string_view architecture() {
 #endif
 }
 
+Result<Path> shared_folder() {
+    TRY_ASSIGN(const Path folder, config_folder());
+    return folder / "reel-recorders";
+}
+
 Result<Path> find_executable(const Path& name) {
     if (!name.parent().empty()) {
         if (auto program = system::as_executable(name)) return *std::move(program);

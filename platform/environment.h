@@ -33,6 +33,8 @@ void set_environment(std::string_view name, const std::optional<std::string>& va
 [[nodiscard]] Result<Path> home_folder();
 /// Where programs keep the user's configuration: `APPDATA`, or `XDG_CONFIG_HOME` with its usual default.
 [[nodiscard]] Result<Path> config_folder();
+/// This layer's own folder in there, which holds the key for secrets and the programs' instance locks.
+[[nodiscard]] Result<Path> shared_folder();
 [[nodiscard]] Path temp_folder();
 
 /// The program that `name` stands for: searched on `PATH` if it is a bare name, but never in the working folder. Only

@@ -6,15 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
+#include <atomic>
 #include <csignal>
-#include <functional>
 #include <mutex>
 
 #include "platform/calls_posix.h"
-#include "platform/environment.h"
-#include "platform/process.h"
+#include "platform/child.h"
 #include "platform/system.h"
 #include "platform/task.h"
 
@@ -25,19 +23,8 @@ using posix::descriptor;
 using posix::last_error;
 using posix::uninterrupted;
 
-struct PipeEnds {
-    Handle reading;
-    Handle writing;
-};
-
 /// The descriptors that a child starts with: its standard streams, then its lifeline.
 using ChildDescriptors = std::array<int, 4>;
-
-Result<PipeEnds> make_pipe() {
-    std::array<int, 2> ends;
-    if (::pipe2(ends.data(), O_CLOEXEC) != 0) return last_error();
-    return PipeEnds{Handle(ends[0]), Handle(ends[1])};
-}
 
 std::vector<std::string> child_environment(const Command& command) {
     std::vector<std::string> variables;
@@ -49,23 +36,19 @@ std::vector<std::string> child_environment(const Command& command) {
     return variables;
 }
 
-Result<std::vector<char*>> c_strings(std::vector<std::string>& texts) {
+std::vector<char*> c_strings(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
-    for (std::string& text : texts) {
-        if (text.contains('\0')) return failure(ErrorKind::invalid, "an argument or a variable holds a NUL character");
-        pointers.push_back(text.data());
-    }
+    for (std::string& text : texts) pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
 }
 
-Result<pid_t> spawn(const Command& command, const ChildDescriptors& descriptors) {
-    TRY_ASSIGN(const Path program, find_executable(command.program));
+Result<pid_t> spawn(const Path& program, const Command& command, const ChildDescriptors& descriptors) {
     std::vector<std::string> words = command.arguments;
     words.insert(words.begin(), program.text());
     std::vector<std::string> variables = child_environment(command);
-    TRY_ASSIGN(const auto argv, c_strings(words));
-    TRY_ASSIGN(const auto envp, c_strings(variables));
+    const auto argv = c_strings(words);
+    const auto envp = c_strings(variables);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -101,6 +84,49 @@ void arm_lifeline(const Handle& childs_end, pid_t child) {
     ::fcntl(descriptor(childs_end), F_SETFL, O_ASYNC);
 }
 
+/// It is reaped only by the destructor, so until then its id cannot come to mean another process.
+class PosixChild final : public system::Child {
+public:
+    PosixChild(pid_t id, Handle lifeline) : id_(id), lifeline_(std::move(lifeline)) {}
+
+    ~PosixChild() override {
+        (void)kill();
+        uninterrupted([&] { return ::waitpid(id_, nullptr, 0); });
+    }
+
+    Result<void> wait(std::stop_token stop) const override {
+        const Handle ended(::syscall(SYS_pidfd_open, id_, 0));
+        if (!ended) return last_error();
+        const Handle stopped(::eventfd(0, EFD_CLOEXEC));
+        if (!stopped) return last_error();
+
+        const std::stop_callback wake(stop, [&] { ::eventfd_write(descriptor(stopped), 1); });
+        std::array<pollfd, 2> watched{{{descriptor(ended), POLLIN, 0}, {descriptor(stopped), POLLIN, 0}}};
+        if (uninterrupted([&] { return ::poll(watched.data(), watched.size(), -1); }) < 0) return last_error();
+        return {};
+    }
+
+    std::optional<int> exit_code() const override {
+        siginfo_t info{};
+        if (::waitid(P_PID, id_, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) return std::nullopt;
+        if (info.si_code == CLD_EXITED) return info.si_status;
+        return was_killed_ && info.si_status == SIGKILL ? Process::killed : 128 + info.si_status;
+    }
+
+    Result<void> kill() override {
+        if (!exit_code()) was_killed_ = true;
+        if (::kill(-id_, SIGKILL) != 0 && errno != ESRCH) return last_error();
+        return {};
+    }
+
+    std::int64_t id() const override { return id_; }
+
+private:
+    pid_t id_;
+    Handle lifeline_;
+    std::atomic<bool> was_killed_ = false;
+};
+
 }  // namespace
 
 void system::survive_broken_pipes() {
@@ -123,101 +149,20 @@ Result<void> Pipe::write(std::string_view bytes) {
     return {};
 }
 
-struct Process::State {
-    State(const State&) = delete;
-    explicit State(pid_t child) : id(child) {}
+Result<system::PipeEnds> system::make_pipe() {
+    std::array<int, 2> ends;
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) return last_error();
+    return PipeEnds{Handle(ends[0]), Handle(ends[1])};
+}
 
-    ~State() {
-        kill_on_stop.reset();
-        (void)kill();
-        uninterrupted([&] { return ::waitpid(id, nullptr, 0); });
-    }
-
-    // The child is reaped only by the destructor, so until then its id cannot come to mean another process.
-    std::optional<int> exit_code() const {
-        siginfo_t info{};
-        if (::waitid(P_PID, id, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) return std::nullopt;
-        if (info.si_code == CLD_EXITED) return info.si_status;
-        return was_killed && info.si_status == SIGKILL ? killed : 128 + info.si_status;
-    }
-
-    Result<void> kill() {
-        if (!exit_code()) was_killed = true;
-        if (::kill(-id, SIGKILL) != 0 && errno != ESRCH) return last_error();
-        return {};
-    }
-
-    const pid_t id;
-    Handle ended;  // Becomes readable at the child's end.
-    Handle lifeline;
-    Pipe input;
-    Pipe output;
-    Pipe errors;
-    std::atomic<bool> was_killed = false;
-    std::optional<std::stop_callback<std::function<void()>>> kill_on_stop;
-};
-
-Process::Process(std::unique_ptr<State> state) : state_(std::move(state)) {}
-Process::Process(Process&&) noexcept = default;
-Process& Process::operator=(Process&&) noexcept = default;
-Process::~Process() = default;
-
-Result<Process> Process::start(const Command& command, std::stop_token kill_on) {
-    if (kill_on.stop_requested()) return cancellation();
-    system::survive_broken_pipes();
-    TRY_ASSIGN(PipeEnds input, make_pipe());
-    TRY_ASSIGN(PipeEnds output, make_pipe());
-    TRY_ASSIGN(PipeEnds errors, make_pipe());
+Result<std::unique_ptr<system::Child>> system::Child::start(const Path& program, const Command& command,
+                                                            const StandardStreams& streams) {
     TRY_ASSIGN(PipeEnds lifeline, make_pipe());
-    TRY_ASSIGN(const pid_t id, spawn(command, {descriptor(input.reading), descriptor(output.writing),
-                                               descriptor(errors.writing), descriptor(lifeline.reading)}));
-    arm_lifeline(lifeline.reading, id);
-
-    auto state = std::make_unique<State>(id);
-    state->ended = Handle(::syscall(SYS_pidfd_open, id, 0));
-    if (!state->ended) return last_error();
-    state->lifeline = std::move(lifeline.writing);
-    state->input = Pipe(std::move(input.writing));
-    state->output = Pipe(std::move(output.reading));
-    state->errors = Pipe(std::move(errors.reading));
-    state->kill_on_stop.emplace(std::move(kill_on), [child = state.get()] { (void)child->kill(); });
-    return Process(std::move(state));
-}
-
-Pipe& Process::input() {
-    return state_->input;
-}
-
-Pipe& Process::output() {
-    return state_->output;
-}
-
-Pipe& Process::errors() {
-    return state_->errors;
-}
-
-Result<int> Process::wait(std::stop_token stop) {
-    const Handle stopped(::eventfd(0, EFD_CLOEXEC));
-    if (!stopped) return last_error();
-    const std::stop_callback wake(stop, [&] { ::eventfd_write(descriptor(stopped), 1); });
-    std::array<pollfd, 2> watched{{{descriptor(state_->ended), POLLIN, 0}, {descriptor(stopped), POLLIN, 0}}};
-    if (uninterrupted([&] { return ::poll(watched.data(), watched.size(), -1); }) < 0) return last_error();
-
-    if (const auto code = exit_code()) return *code;
-    if (stop.stop_requested()) return cancellation();
-    return last_error(ECHILD);
-}
-
-std::optional<int> Process::exit_code() {
-    return state_->exit_code();
-}
-
-Result<void> Process::kill() {
-    return state_->kill();
-}
-
-std::int64_t Process::id() const {
-    return state_->id;
+    TRY_ASSIGN(const pid_t started, spawn(program, command,
+                                          {descriptor(streams.input), descriptor(streams.output),
+                                           descriptor(streams.errors), descriptor(lifeline.reading)}));
+    arm_lifeline(lifeline.reading, started);
+    return std::make_unique<PosixChild>(started, std::move(lifeline.writing));
 }
 
 }  // namespace platform

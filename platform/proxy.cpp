@@ -29,6 +29,20 @@ std::string variable_in_either_case(std::string_view name) {
     return value.empty() ? environment(ascii_upper(name)).value_or("") : value;
 }
 
+/// Whether `text` fits `pattern`, in which "*" stands for any run of characters.
+bool fits(std::string_view text, std::string_view pattern) {
+    const auto pieces = split(pattern, '*');
+    if (pieces.size() == 1) return text == pattern;
+    if (!text.starts_with(pieces.front())) return false;
+    text.remove_prefix(pieces.front().size());
+    for (std::size_t piece = 1; piece + 1 < pieces.size(); ++piece) {
+        const std::size_t at = text.find(pieces[piece]);
+        if (at == std::string_view::npos) return false;
+        text.remove_prefix(at + pieces[piece].size());
+    }
+    return text.ends_with(pieces.back());
+}
+
 }  // namespace
 
 Result<Proxy> Proxy::parse(std::string_view text) {
@@ -58,6 +72,28 @@ Result<std::optional<Proxy>> system_proxy(const Url& url) {
 
 std::string system_proxy_exceptions() {
     return variable_in_either_case("no_proxy");
+}
+
+std::string internet_settings_proxy(const Url& url, std::string_view servers, std::string_view exceptions) {
+    const std::string host = url.host.value_or("");
+    for (const std::string_view entry : split(exceptions, ';')) {
+        const std::string pattern = ascii_lower(trim(entry));
+        if (pattern == "<local>" ? !host.contains('.') : fits(host, pattern)) return {};
+    }
+
+    std::string fallback;
+    for (std::string_view entry : split(servers, ';')) {
+        entry = trim(entry);
+        const std::size_t sign = entry.find('=');
+        const std::string address(entry.substr(sign + 1));
+        if (address.empty()) continue;
+        if (sign == std::string_view::npos || equal_ignoring_ascii_case(entry.substr(0, sign), url.scheme))
+            return address;
+        if (equal_ignoring_ascii_case(entry.substr(0, sign), "socks")) {
+            fallback = address.contains("://") ? address : "socks5://" + address;
+        }
+    }
+    return fallback;
 }
 
 }  // namespace platform

@@ -33,4 +33,9 @@ struct Proxy {
 /// The hosts that `no_proxy` exempts from the system's proxy, as a list with commas.
 [[nodiscard]] std::string system_proxy_exceptions();
 
+/// What Windows' Internet Settings choose for `url`, given their values ProxyServer ("host:port", or a list such as
+/// "http=a:1;https=b:2") and ProxyOverride ("*.example;10.*;<local>"). Empty for a direct connection.
+[[nodiscard]] std::string internet_settings_proxy(const Url& url, std::string_view servers,
+                                                  std::string_view exceptions);
+
 }  // namespace platform

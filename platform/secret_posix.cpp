@@ -19,8 +19,8 @@ constexpr int tag_size = 16;
 enum class Direction { decrypt, encrypt };
 
 Result<Path> key_file() {
-    TRY_ASSIGN(const Path folder, config_folder());
-    return folder / "reel-recorders" / "secret.key";
+    TRY_ASSIGN(const Path folder, shared_folder());
+    return folder / "secret.key";
 }
 
 Result<std::string> read_key() {

@@ -29,5 +29,20 @@ TEST(Proxy, ReadsTheUsualSpellingsAndQuotesNone) {
     }
 }
 
+TEST(Proxy, FollowsTheInternetSettings) {
+    const Url url = Url::parse("https://live.site.example/").value();
+    const struct {
+        const char *servers, *exceptions, *chosen;
+    } cases[] = {
+        {"a:1", "<local>;10.*;site.example", "a:1"},
+        {"a:1", "other; *.SITE.*", ""},
+        {"http=a:1;https=b:2;socks=c:3", "", "b:2"},
+        {"socks=c:3;http=a:1", "", "socks5://c:3"},
+        {"http=a:1", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(internet_settings_proxy(url, c.servers, c.exceptions), c.chosen) << c.servers;
+    EXPECT_EQ(internet_settings_proxy(Url::parse("http://nas/").value(), "a:1", "<local>"), "");
+}
+
 }  // namespace
 }  // namespace platform
