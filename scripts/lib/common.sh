@@ -66,12 +66,17 @@ private_apt() {
         -o "APT::Sandbox::User=$(id -un)" -o Debug::NoLocking=1 "$@"
 }
 
+# configure PRESET [CMAKE-ARGUMENT...]
+configure() {
+    cmake -S "$root" --preset "$@" --log-level=WARNING >/dev/null
+}
+
 # build PRESET [TARGET...]
 build() {
     local preset=$1
     shift
     say "Building $preset"
-    [ -f "$root/build/$preset/build.ninja" ] || cmake -S "$root" --preset "$preset" --log-level=WARNING >/dev/null
+    [ -f "$root/build/$preset/build.ninja" ] || configure "$preset"
     cmake --build "$root/build/$preset" ${1:+--target "$@"}
 }
 
