@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <thread>
@@ -32,16 +33,18 @@ struct Clip : Result {
     platform::Time NextStartedAt{};
 };
 
-class rawWriter;
+class syncWriter;
 
 /// One running capture, which copies a stream to disk exactly as it is sent. Any thread may call it. Destroying it
 /// stops the capture and waits for its end.
 class Handle {
 public:
     /// Opens the best source that works and creates the first file. A stop of `stop` ends the start or the capture.
+    /// The capture's thread calls `notify` when there is a clip to take, and when it is done.
     [[nodiscard]] static fault::Result<std::unique_ptr<Handle>> Start(
         std::stop_token stop, const state::Streamer& streamer, const tiktok::Stream& stream,
-        const state::Config& config, platform::Clock& clock = platform::Clock::system());
+        const state::Config& config, platform::Clock& clock = platform::Clock::system(),
+        std::function<void()> notify = [] {});
 
     ~Handle() { Stop(); }
 
@@ -58,13 +61,15 @@ public:
     [[nodiscard]] std::vector<Clip> TakeClips() { return std::exchange(*clips_.lock(), {}); }
 
 private:
-    explicit Handle(std::stop_token stop) : cancel_({std::move(stop)}) {}
+    Handle(std::stop_token stop, std::function<void()> notify)
+        : cancel_({std::move(stop)}), notify_(std::move(notify)) {}
 
-    [[nodiscard]] recording::Result capture(platform::Reader& body, rawWriter writer, const state::Config& config);
+    [[nodiscard]] recording::Result capture(platform::Reader& body, syncWriter writer, const state::Config& config);
 
     platform::Path path_;
     platform::Time started_;
     platform::StopScope cancel_;
+    std::function<void()> notify_;
     platform::Guarded<std::vector<Clip>> clips_;
     platform::Watch<std::optional<recording::Result>> result_;
     std::jthread task_;
