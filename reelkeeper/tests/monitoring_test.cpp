@@ -87,6 +87,15 @@ TEST_F(Monitoring, BacksOffAndWaitsHalfAnHourUnderARateLimitEvenAcrossARestart) 
     EXPECT_TRUE(room(room_id)["auto_record_error"].is_null());
 }
 
+TEST_F(Monitoring, StoresNoSecretThatAReplyEchoes) {
+    const Id room_id = watch("continuous");
+    internet.route(harness::Douyin::host, harness::Douyin::api_path, [](harness::Exchange& exchange) {
+        exchange.reply(200, "blocked " + exchange.request().headers.first("Cookie").value());
+    });
+    tick();
+    EXPECT_THAT(room(room_id)["auto_record_error"].get<std::string>(), EndsWith("blocked [认证信息已隐藏]"));
+}
+
 TEST_F(Monitoring, BacksOffAfterARecordingThatBroke) {
     watch("continuous", {.live = true});
     tick();

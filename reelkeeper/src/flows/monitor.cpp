@@ -6,6 +6,7 @@
 #include "flows/events.h"
 #include "flows/start.h"
 #include "store/json.h"
+#include "store/redaction.h"
 #include "store/rooms.h"
 #include "store/tasks.h"
 
@@ -85,16 +86,17 @@ Result<void> handle_auto_check_error(AppState& app, const LiveRoom& picked, cons
     TRY_ASSIGN(auto room, room_if_still_armed(app, *db, picked));
     if (!room) return {};
 
+    const std::string cause = mask_auth_line(error);  // It may quote a reply, and it goes into the database.
     if (failure == Failure::fatal) {
         stop_auto_monitoring(*room);
         app.pacer.forget_room_pacing(room->id);
-        room->auto_record_error = fmt::format("自动录制无法启动，请处理后重新开启监控: {}", error);
+        room->auto_record_error = fmt::format("自动录制无法启动，请处理后重新开启监控: {}", cause);
     } else {
         const auto delay =
             app.pacer.schedule_check_after_error(room->id, load_settings().auto_check_interval_secs, rate_limited);
         schedule_auto_retry(*room, delay,
-                            rate_limited ? fmt::format("开播检测受到限制，等待 30 分钟后重试: {}", error)
-                                         : fmt::format("开播检测失败，等待重试: {}", error),
+                            rate_limited ? fmt::format("开播检测受到限制，等待 30 分钟后重试: {}", cause)
+                                         : fmt::format("开播检测失败，等待重试: {}", cause),
                             app.clock.wall());
     }
     const RoomReason reason = failure == Failure::fatal ? RoomReason::paused : RoomReason::backoff;
