@@ -89,6 +89,8 @@ std::string make_flv(const StreamRecipe& recipe) {
         add(encoding, {"-c:a", "aac", "-b:a", "48k"});
     }
     add(inputs, encoding);
+    // At a low frame rate the encoder lags by so many seconds that the muxer would stop waiting, and then fail.
+    add(inputs, {"-max_interleave_delta", "0"});
     add(inputs, {"-flvflags", "no_duration_filesize+no_sequence_end", "-f", "flv", "pipe:1"});
     return run_ffmpeg(inputs);
 }
