@@ -218,6 +218,10 @@ Result<void> make_executable(const Path&) {
     return {};
 }
 
+Result<void> restrict_to_owner(const Path&) {
+    return {};
+}
+
 Result<void> hide(const Path& path) {
     return on_path("hide", path, [](const wchar_t* name) {
         const DWORD attributes = ::GetFileAttributesW(name);
