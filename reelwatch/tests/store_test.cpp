@@ -1,0 +1,184 @@
+#include "state/store.h"
+
+#include "support.h"
+#include "testing/disk.h"
+
+namespace reelwatch {
+namespace {
+
+using state::Recording;
+
+class Store : public testing::Test {
+protected:
+    void setHistory(std::vector<Recording> entries) {
+        must(store->Update([&](state::Data& data) {
+            data.Recordings = entries;
+            return fault::Result<void>();
+        }));
+    }
+
+    [[nodiscard]] Recording finished(const std::string& id, const Path& path = {}, std::int64_t bytes = 100) const {
+        return {.ID = id, .Path = path, .StartedAt = now, .EndedAt = now, .Bytes = bytes};
+    }
+
+    [[nodiscard]] std::vector<std::string> ids() const {
+        std::vector<std::string> found;
+        for (const Recording& entry : store->Data().Recordings) found.push_back(entry.ID);
+        return found;
+    }
+
+    const platform::Time now = platform::Clock::system().wall();
+    harness::Scratch folder;
+    std::unique_ptr<state::Store> store = must(state::Store::Open(folder.path()));
+};
+
+TEST_F(Store, WritesItsFilesInTheirFixedForm) {
+    EXPECT_EQ(contentsOf(folder / "data.json"),
+              "{\n  \"version\": 1,\n  \"streamers\": [],\n  \"recordings\": []\n}\n");
+    const std::string config = contentsOf(folder / "config.json");
+    EXPECT_THAT(config, StartsWith("{\n  \"window\": {\n    \"x\": 0,"));
+    EXPECT_THAT(config, HasSubstr("Recordings\",\n  \"proxy\": {},\n  \"polling_enabled\": true,"));
+    EXPECT_THAT(config, HasSubstr("\"folder_per_split_recording\": true,\n  \"split_size_unit\": \"GB\","));
+
+    setHistory({{.ID = "a&b", .Name = "主播", .Path = folder / "a.flv", .StartedAt = now}, finished("b")});
+    EXPECT_THAT(contentsOf(folder / "data.json"), HasSubstr("\"ended_at\": \"0001-01-01T00:00:00Z\""));
+    EXPECT_EQ(must(state::Store::Open(folder.path()))->Data(), store->Data());
+}
+
+TEST_F(Store, KeepsSecretsOutOfTheFile) {
+    must(store->SaveWindow({1, 2, 300, 400, true, false}));
+    state::Config config = state::Defaults();
+    config.Cookie = "sessionid=top-secret";
+    config.Proxy = {true, "http://127.0.0.1:1", "me", "top-secret"};
+    must(store->SaveConfig(config));
+    EXPECT_THAT(contentsOf(folder / "config.json"), Not(HasSubstr("top-secret")));
+    config.Window = {1, 2, 300, 400, true, false};
+    EXPECT_EQ(must(state::Store::Open(folder.path()))->Config(), config);
+
+    for (const char* address : {"http://me:top-secret@host:1", "me:top/secret@host:1"}) {
+        config.Proxy = {false, address};
+        EXPECT_THAT(errorText(store->SaveConfig(config)), HasSubstr("separate username and password fields"));
+    }
+}
+
+TEST_F(Store, ReadsOlderFilesLeniently) {
+    const std::string text = R"({"THEME": "dark", "poll_seconds": null, "other": 1, "tiktok_cookies": "sessionid=plain",
+        "proxy": {"url": "http://a:b@c:1"}, "post_process": false, "delete_raw_after_processing": true,
+        "ffmpeg_args": "-map 0:v? -map 0:a? -c copy"})";
+    must(platform::write_file(folder / "config.json", text));
+    must(platform::write_file(folder / "data.json", R"({"streamers": null})"));
+
+    state::Config expected = state::Defaults();
+    expected.Theme = "dark";
+    expected.Cookie = "sessionid=plain";
+    expected.Proxy.URL = "http://a:b@c:1";
+    expected.PostProcess = false;
+    EXPECT_EQ(must(state::Store::Open(folder.path()))->Config(), expected);
+    EXPECT_EQ(contentsOf(folder / "config.json"), text);
+}
+
+TEST_F(Store, ReportsADamagedFileAndLeavesItAlone) {
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"config.json", "{\"theme\":", "read config.json: unexpected end of JSON text (original file preserved)"},
+        {"config.json", "[]", "(original file preserved)"},
+        {"config.json", R"({"poll_seconds": 7.5})", "(original file preserved)"},
+        {"config.json", R"({"cold_seconds": 60})", "config.json: low-priority interval must be"},
+        {"config.json", R"({"split_bytes": 999999})", "between 1 MB and 1000 GB"},
+        {"config.json", R"({"split_bytes": 2000000, "split_minutes": 1})", "choose either duration or file size"},
+        {"config.json", R"({"theme": "Dark", "proxy": {"enabled": true}})", "enter a proxy URL"},
+        {"data.json", R"({"version": 2})", "unsupported data.json version 2"},
+        {"data.json", R"({"recordings": [{"ended_at": "soon"}]})", "read data.json: "},
+        {"data.json", R"({"recordings": [{"bytes": 9223372036854775808}]})", "read data.json: "},
+        {"data.json", std::string(100000, '['), "read data.json: "},
+    };
+    for (const auto& [name, text, message] : cases) {
+        const harness::Scratch damaged;
+        must(platform::write_file(damaged / name, text));
+        EXPECT_THAT(errorText(state::Store::Open(damaged.path())), HasSubstr(message));
+        EXPECT_EQ(contentsOf(damaged / name), text);
+    }
+}
+
+TEST_F(Store, StaysAsItWasWhenASaveFails) {
+    if (!harness::FullDisk::available()) GTEST_SKIP();
+    setHistory({finished("a")});
+    const std::uint64_t revision = store->DataRevision();
+    {
+        const harness::FullDisk full(10);
+        EXPECT_FALSE(store->ClearRecordingHistory());
+    }
+    EXPECT_FALSE(store->DataSince(revision).Data);
+    EXPECT_THAT(ids(), ElementsAre("a"));
+    EXPECT_EQ(must(state::Store::Open(folder.path()))->Data(), store->Data());
+    EXPECT_THAT(namesIn(folder.path()), ElementsAre("config.json", "data.json"));
+}
+
+TEST_F(Store, DropsEmptyRecordingsBeforeRealOnes) {
+    std::vector<Recording> history(1999, finished("real"));
+    history.front().ID = "oldest";
+    history.insert(history.end(), {finished("stub", {}, 13), {.ID = "active"}});
+    setHistory(history);
+    EXPECT_EQ(ids().front(), "oldest");
+    EXPECT_THAT(ids(), Not(testing::Contains("stub")));
+    EXPECT_EQ(ids().back(), "active");
+
+    history = store->Data().Recordings;
+    history.push_back(finished("newest"));
+    setHistory(history);
+    EXPECT_EQ(ids().size(), 2000u);
+    EXPECT_EQ(ids().front(), "real");
+}
+
+TEST_F(Store, RemovesOnlyFinishedEntries) {
+    setHistory({finished("a"), {.ID = "active"}, finished("b"), finished("c")});
+    EXPECT_EQ(errorText(store->RemoveRecording("active")), "active recordings remain in history until finalized");
+    EXPECT_EQ(errorText(store->RemoveRecording("x")), "recording is no longer in history");
+    must(store->RemoveRecording("b"));
+    EXPECT_EQ(must(store->ClearRecordingHistory()), 2u);
+    EXPECT_THAT(ids(), ElementsAre("active"));
+}
+
+TEST_F(Store, PrunesDeletedFilesButNotThoseOutOfReach) {
+    state::Config config = store->Config();
+    config.RecordingPath = (folder / "videos").text();
+    must(store->SaveConfig(config));
+    must(platform::create_folders(folder / "videos"));
+    must(platform::write_file(folder / "here.mp4", "x"));
+    Recording converted = finished("converted", folder / "gone.flv");
+    converted.ProcessedPath = folder / "here.mp4";
+    setHistory({finished("deleted", folder / "gone.flv"), finished("folder deleted", folder / "videos" / "x" / "a.flv"),
+                finished("unplugged", folder / "videos2" / "a.flv"), converted});
+
+    EXPECT_EQ(must(store->PruneMissingRecordings()), 2u);
+    EXPECT_THAT(ids(), ElementsAre("unplugged", "converted"));
+    const std::uint64_t revision = store->DataRevision();
+    EXPECT_EQ(must(store->PruneMissingRecordings()), 0u);
+    EXPECT_EQ(store->DataRevision(), revision);
+}
+
+TEST_F(Store, RemovesARawFileOnlyWhenTheSettingsInForceAgree) {
+    setHistory({finished("a", "a.flv"), {.ID = "b", .Path = "b.flv"}});
+    int removals = 0;
+    const auto complete = [&](const Path& raw, const Path& copy) {
+        return store->CompleteProcessing(raw, copy, true, [&]() -> fault::Result<void> {
+            if (++removals == 1) return fault::Fail("in use");
+            return {};
+        });
+    };
+    EXPECT_EQ(fault::Reason(complete("a.flv", "./a.flv").Err), "the processed copy must be a separate file");
+    EXPECT_EQ(fault::Reason(complete("b.flv", "b.mp4").Err), "the recording has not been finalized");
+    EXPECT_FALSE(complete("a.flv", "a.mp4").RawDeleted);
+    EXPECT_EQ(removals, 0);
+
+    state::Config config = store->Config();
+    config.DeleteRawAfterProcessing = true;
+    must(store->SaveConfig(config));
+    EXPECT_EQ(fault::Reason(complete("a.flv", "a2.mp4").Err), "in use");
+    EXPECT_EQ(store->Data().Recordings[0].ProcessedPath, "a2.mp4");
+    EXPECT_FALSE(store->Data().Recordings[0].RawDeleted);
+    EXPECT_TRUE(complete("a.flv", "a2.mp4").RawDeleted);
+    EXPECT_TRUE(must(state::Store::Open(folder.path()))->Data().Recordings[0].RawDeleted);
+}
+
+}  // namespace
+}  // namespace reelwatch
