@@ -30,6 +30,11 @@ if(WIN32)
     add_link_options($<$<CXX_COMPILER_ID:MSVC>:/MANIFEST:NO>)
 endif()
 
+if(MINGW)
+    # Without a futex, libstdc++ 12's own semaphore loses wake-ups, and the end of a std::stop_callback hangs for good.
+    add_compile_definitions(_GLIBCXX_USE_POSIX_SEMAPHORE=1)
+endif()
+
 if(SANITIZERS)
     add_compile_options(-fsanitize=${SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_compile_definitions(_GLIBCXX_ASSERTIONS)

@@ -23,7 +23,7 @@ ErrorKind kind_of(DWORD code) {
         case ERROR_WRITE_PROTECT: return ErrorKind::denied;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-        case ERROR_DISK_QUOTA_EXCEEDED:
+        case 1295:  // ERROR_DISK_QUOTA_EXCEEDED, which MinGW lacks.
         case ERROR_FILE_TOO_LARGE: return ErrorKind::no_space;
         case ERROR_INVALID_NAME:
         case ERROR_INVALID_PARAMETER:

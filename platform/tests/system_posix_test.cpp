@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/charset.h"
 #include "platform/json.h"
 #include "platform/process.h"
 #include "platform/secret.h"
@@ -45,6 +46,10 @@ TEST(Linux, LinksAreNeitherWrittenThroughNorFollowedByARemoval) {
     EXPECT_EQ(harness::kind_of(File::open(folder / "work/dangling", File::Mode::create_new)), ErrorKind::exists);
     must(remove_tree(folder / "work"));
     EXPECT_THAT(harness::files_under(folder.path()), testing::ElementsAre(folder / "precious"));
+}
+
+TEST(Linux, DecodingGoesOnAfterABadByte) {
+    EXPECT_EQ(decode_text("a\xFF\xD6\xB1\xD6", "gbk"), "a\uFFFD直\uFFFD");
 }
 
 TEST(Linux, AFullDiskIsToldFromOtherFailures) {

@@ -24,6 +24,21 @@ TEST(TaskGroup, StopsAndJoinsEvenTasksThatStartLate) {
     EXPECT_EQ(ended, 20);
 }
 
+// The waiter wakes, and leaves, while the thread that stopped it is still inside the callback.
+TEST(TaskGroup, NoWakeUpIsLost) {
+    for (int round = 0; round < 300; ++round) {
+        TaskGroup tasks;
+        Watch<bool> started;
+        tasks.spawn([&](std::stop_token stop) {
+            started.set(true);
+            wait_for_stop(stop);
+        });
+        started.wait({}, std::identity());
+        tasks.request_stop();
+        tasks.join();
+    }
+}
+
 TEST(FairMutex, ServesInOrderAndLetsAWaiterLeave) {
     FairMutex mutex;
     std::vector<int> served;

@@ -50,7 +50,6 @@ TEST(Text, DecodesByMarkThenLabelThenAsUtf8) {
         {"\xFF\xFE\xF4\x76\x3D\xD8\x00\xDE\x00\xD8"sv, "", "直😀\uFFFD"},
         {"\x76\xF4\x00"sv, "a/b; charset=utf-16be", "直\uFFFD"},
         {"直\xFF", "a/b; charset=unheard-of", "直\uFFFD"},
-        {"a\xFF", "a/b; charset=gbk", "a\uFFFD"},
     };
     for (const auto& c : cases) EXPECT_EQ(decode_text(c.bytes, charset_of(c.content_type)), c.text) << c.content_type;
 }

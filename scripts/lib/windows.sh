@@ -242,8 +242,7 @@ prepare_windows_tests() {
     export WINDOWS_FFMPEG=$windows_cache/ffmpeg
     export WINEPREFIX=$windows_cache/wine WINEDEBUG=-all
     export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
-    # Lets a test find its DLLs. Unset it to learn whether a deployed folder is complete.
-    export WINEPATH=$WINDOWS_PREFIX/bin
+    export WINEPATH=Z:$WINDOWS_FFMPEG
     # Windows' C library reads this variable too, and knows no zone names.
     export TZ=CST-8
     with_windows_lock build_windows_test_tools
@@ -275,11 +274,11 @@ package_windows() {
     (cd "$build/package" && cmake -E tar cf ../bin/reelwatch.zip --format=zip reelwatch)
 }
 
-# with_wine COMMAND...: runs it on a screen of its own, with FFmpeg and Qt's plugins within Wine's reach.
+# with_wine COMMAND...: runs it on a screen of its own, and stops Wine afterwards.
 with_wine() (
-    export WINEPATH="$WINEPATH;$WINDOWS_FFMPEG" QT_PLUGIN_PATH=$WINDOWS_PREFIX/plugins
+    deploy_qt "$root/build/windows/bin"
     coproc screen { exec Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null; }
-    trap 'wineserver --kill || true; kill "$screen_PID"' EXIT
+    trap "wineserver --kill || true; kill $screen_PID" EXIT
     read -r number <&"${screen[0]}"
     export DISPLAY=:$number
 
