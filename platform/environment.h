@@ -30,6 +30,8 @@ void set_environment(std::string_view name, const std::optional<std::string>& va
 
 /// The user's name: `USERNAME`, and on Linux, which seldom sets that, else `USER`.
 [[nodiscard]] std::optional<std::string> user_name();
+/// Whether this is Linux's root user.
+[[nodiscard]] bool is_superuser();
 [[nodiscard]] Result<Path> home_folder();
 /// Where programs keep the user's configuration: `APPDATA`, or `XDG_CONFIG_HOME` with its usual default.
 [[nodiscard]] Result<Path> config_folder();

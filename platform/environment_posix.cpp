@@ -50,6 +50,10 @@ std::optional<std::string> user_name() {
     return name ? name : environment("USER");
 }
 
+bool is_superuser() {
+    return ::geteuid() == 0;
+}
+
 Result<Path> home_folder() {
     if (auto home = folder_variable("HOME")) return *std::move(home);
     return failure(ErrorKind::not_found, "HOME is not set");

@@ -79,6 +79,10 @@ std::optional<std::string> user_name() {
     return environment("USERNAME");
 }
 
+bool is_superuser() {
+    return false;
+}
+
 Result<Path> home_folder() {
     return folder_variable("USERPROFILE");
 }

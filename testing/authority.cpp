@@ -12,6 +12,7 @@ namespace harness {
 namespace {
 
 constexpr long day = 24 * 60 * 60;
+constexpr int longest_signature = 72;
 
 EVP_PKEY* new_key() {
     return EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
@@ -51,7 +52,8 @@ Authority::Certificate Authority::issue(const std::string& name, bool is_authori
         extend(certificate, issuer, NID_subject_alt_name, "DNS:" + name + ",IP:127.0.0.1");
         extend(certificate, issuer, NID_ext_key_usage, "serverAuth");
     }
-    X509_sign(certificate, key_.get(), EVP_sha256());
+    // Wine misreads the one signature in a hundred whose numbers are short.
+    while (X509_sign(certificate, key_.get(), EVP_sha256()) != longest_signature) continue;
     return owner;
 }
 

@@ -11,6 +11,8 @@ namespace platform::desktop {
 /// autostart entry on Linux. `name` is the entry's, and must be fit for a file name.
 [[nodiscard]] Result<void> enable_autostart(const std::string& name, const std::vector<std::string>& arguments);
 
+[[nodiscard]] Result<bool> has_autostart(const std::string& name);
+
 /// Succeeds if there is no such entry.
 [[nodiscard]] Result<void> disable_autostart(const std::string& name);
 

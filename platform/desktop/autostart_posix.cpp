@@ -42,6 +42,11 @@ Result<void> enable_autostart(const std::string& name, const std::vector<std::st
         file, fmt::format("[Desktop Entry]\nType=Application\nName={}\nExec={}\nTerminal=false\n", name, command));
 }
 
+Result<bool> has_autostart(const std::string& name) {
+    TRY_ASSIGN(const Path file, entry_file(name));
+    return exists(file);
+}
+
 Result<void> disable_autostart(const std::string& name) {
     TRY_ASSIGN(const Path file, entry_file(name));
     const auto removed = remove_file(file);

@@ -20,6 +20,10 @@ Result<void> enable_autostart(const std::string& name, const std::vector<std::st
     return {};
 }
 
+Result<bool> has_autostart(const std::string& name) {
+    return win32::user_setting_text(run_key, win32::to_wide(name).c_str()).has_value();
+}
+
 Result<void> disable_autostart(const std::string& name) {
     const LSTATUS outcome = ::RegDeleteKeyValueW(HKEY_CURRENT_USER, run_key, win32::to_wide(name).c_str());
     if (outcome != ERROR_SUCCESS && outcome != ERROR_FILE_NOT_FOUND) return win32::last_error(outcome);

@@ -10,7 +10,7 @@ build_packages=(
 
 test_packages=(
     clang-format tinyproxy-bin microsocks
-    xvfb xauth openbox trayer xdotool wmctrl dbus dbus-x11
+    procps xvfb xauth openbox trayer xdotool wmctrl dbus dbus-x11
 )
 
 # Whether the first argument, a version such as 7.1.5, is at least the second.

@@ -1,0 +1,127 @@
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+import { Desktop, eventually, exitCode, title } from "./desktop.mjs";
+
+function scenario(name, body) {
+    test(name, async (context) => {
+        const desktop = await Desktop.open();
+        context.after(() => desktop.close());
+        await body(desktop);
+    });
+}
+
+const click = (page, selector) => page.locator(selector).click();
+const clickButton = (page, text) => click(page, `button ::-p-text(${text})`);
+const sees = (page, text) => page.waitForSelector(`::-p-text("${text}")`, { visible: true });
+
+async function startRecording(desktop, page) {
+    await page.type(".add-bar input", "https://live.douyin.com/123456789\n");
+    await sees(page, "演示主播");
+    await click(page, ".room-card .actions .el-button--primary");
+    await page.waitForSelector(".task-item[data-status=recording]");
+    await eventually(() => fs.statSync(desktop.recordings(".flv")[0]).size > 0);
+}
+
+async function saveSettings(page, change) {
+    await click(page, ".gear");
+    await page.waitForSelector(".settings", { visible: true });
+    await change();
+    await clickButton(page, "保存");
+    await page.waitForSelector(".settings", { hidden: true });
+}
+
+async function chooseClosingToTray(page) {
+    await saveSettings(page, async () => {
+        await click(page, ".settings .choice");
+        await click(page, ".el-select-dropdown__item ::-p-text(托盘)");
+    });
+}
+
+scenario("records, converts, and has its rooms and settings after a kill", async (desktop) => {
+    const first = await desktop.launch();
+    await startRecording(desktop, first.page);
+    await click(first.page, "[aria-label=停止录制]");
+    await click(first.page, "[aria-label='转换为 MP4']");
+    await first.page.waitForSelector(".file-name::-p-text(.mp4)");
+    assert.ok((await desktop.framesIn(desktop.recordings(".mp4")[0])) > 0);
+
+    await saveSettings(first.page, async () => {
+        await first.page.type("[aria-label=Cookie]", "sessionid=hush");
+        await click(first.page, "[aria-label=登录系统后自动启动] + .el-switch__core");
+    });
+    const stored = fs.readFileSync(path.join(desktop.dataHome, ".reelkeeper", "settings.json"), "utf8");
+    assert.doesNotMatch(stored, /hush/);
+    const autostart = fs.readFileSync(path.join(desktop.folder, ".config/autostart/reelkeeper.desktop"), "utf8");
+    assert.ok(autostart.includes(`"${desktop.program}" "--hidden"`));
+
+    first.program.kill("SIGKILL");
+    await exitCode(first.program);
+    const { page } = await desktop.launch();
+    await sees(page, "演示主播");
+    await page.waitForSelector(".task-item[data-status=completed]");
+    await click(page, ".gear");
+    const cookie = await page.waitForSelector("[aria-label=Cookie]");
+    assert.deepEqual(await cookie.evaluate((input) => [input.type, input.value]), ["password", "sessionid=hush"]);
+    assert.ok(fs.readdirSync(path.join(desktop.dataHome, "WebView2")).length > 0);
+});
+
+scenario("closes to the tray only if there is one, and comes back by a click or a second launch", async (desktop) => {
+    const { program, page } = await desktop.launch();
+    await chooseClosingToTray(page);
+    await desktop.closeWindow();
+    await sees(page, "隐藏到托盘失败: 系统托盘暂不可用");
+    assert.ok(await desktop.showsWindow());
+
+    await desktop.startTray();
+    await desktop.repeatUntilWindow("hidden", "wmctrl", "-c", title);
+    await desktop.repeatUntilWindow("shown", "xdotool", "mousemove", "16", "16", "click", "1", "sleep", "0.6");
+
+    await desktop.repeatUntilWindow("hidden", "wmctrl", "-c", title);
+    assert.equal(await exitCode(desktop.spawn(desktop.program)), 0);
+    await eventually(() => desktop.showsWindow());
+
+    program.kill("SIGTERM");
+    assert.equal(await exitCode(program), 0);
+    const hidden = await desktop.launch("--hidden");
+    assert.equal(await desktop.showsWindow(), false);
+    hidden.program.kill("SIGINT");
+    assert.equal(await exitCode(hidden.program), 0);
+});
+
+scenario("quits in the middle of a recording only when the file is whole", async (desktop) => {
+    const { program, page } = await desktop.launch();
+    await startRecording(desktop, page);
+
+    // While FFmpeg is held up, the program must wait for it.
+    const ffmpeg = Number((await desktop.run("pgrep", "-P", `${program.pid}`, "-f", "ffmpeg")).stdout);
+    process.kill(ffmpeg, "SIGSTOP");
+    await desktop.closeWindow();
+    await sees(page, "正在停止录制并保存文件");
+    process.kill(ffmpeg, "SIGCONT");
+
+    assert.equal(await exitCode(program), 0);
+    assert.ok((await desktop.framesIn(desktop.recordings(".flv")[0])) > 0);
+});
+
+scenario("shows no page but its own", async (desktop) => {
+    const { page } = await desktop.launch();
+    await page.evaluate(() => void (location.href = "file:///etc/passwd"));
+    await page.evaluate(() => void (location.href = "app://ui/app.js"));
+    await page.type(".add-bar input", "https://live.douyin.com/987654321\n");
+    await sees(page, "休息中的主播");
+    assert.equal(page.url(), "app://ui/index.html");
+});
+
+scenario("ends at once on a damaged database, and leaves it as it is", async (desktop) => {
+    const database = path.join(desktop.dataHome, ".reelkeeper", "reelkeeper.db");
+    const damage = "not a database ".repeat(100);
+    fs.mkdirSync(path.dirname(database), { recursive: true });
+    fs.writeFileSync(database, damage);
+
+    const program = desktop.spawn(desktop.program);
+    assert.equal(await exitCode(program), 1);
+    await eventually(() => program.errors.includes("not a database"));
+    assert.equal(fs.readFileSync(database, "utf8"), damage);
+});
