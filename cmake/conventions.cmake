@@ -99,3 +99,19 @@ function(add_test_program name)
     gtest_discover_tests(${name} TEST_PREFIX ${name}/ DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                          PROPERTIES TIMEOUT 300 LABELS ${label})
 endfunction()
+
+# add_fuzz_targets(libraries...): each .cpp of the current folder as a libFuzzer program. Other builds only compile
+# them, so that they keep up with the code.
+function(add_fuzz_targets)
+    file(GLOB sources CONFIGURE_DEPENDS *.cpp)
+    foreach(source IN LISTS sources)
+        cmake_path(GET source STEM name)
+        if(SANITIZERS MATCHES fuzzer)
+            add_executable(fuzz_${name} ${source})
+            target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+        else()
+            add_library(fuzz_${name} OBJECT ${source})
+        endif()
+        target_link_libraries(fuzz_${name} PRIVATE platform ${ARGN})
+    endforeach()
+endfunction()
