@@ -1,6 +1,8 @@
 #include "platform/calls_win32.h"
 #include "platform/environment.h"
 #include "platform/process.h"
+#include "platform/proxy.h"
+#include "platform/task.h"
 #include "testing/support.h"
 
 namespace platform {
@@ -24,6 +26,31 @@ TEST(Windows, ALongPathIsGivenTheExtendedForm) {
     EXPECT_EQ(win32::native(Path("C:/a/b")), LR"(C:\a\b)");
     EXPECT_TRUE(win32::native(Path("C:/a/..") / name / name).starts_with(LR"(\\?\C:\xxx)"));
     EXPECT_TRUE(win32::native(Path(R"(\\nas\share)") / name / name).starts_with(LR"(\\?\UNC\nas\share\xxx)"));
+}
+
+TEST(Windows, TheInternetSettingsNameTheProxyWhenTheEnvironmentDoesNot) {
+    // For this process, a key of the test's own takes the place of the user's settings.
+    constexpr wchar_t own_key[] = LR"(Software\reel-recorders-test)";
+    HKEY user = nullptr;
+    ASSERT_EQ(::RegCreateKeyW(HKEY_CURRENT_USER, own_key, &user), ERROR_SUCCESS);
+    ::RegOverridePredefKey(HKEY_CURRENT_USER, user);
+    const OnExit restore([&] {
+        ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, own_key);
+    });
+    const auto set = [](const wchar_t* name, DWORD type, const auto& value) {
+        ::RegSetKeyValueW(HKEY_CURRENT_USER, LR"(Software\Microsoft\Windows\CurrentVersion\Internet Settings)", name,
+                          type, &value, sizeof value);
+    };
+    const auto chosen = [] { return must(system_proxy(*Url::parse("https://site.example/"))).value_or(Proxy{}).host; };
+
+    set(L"ProxyServer", REG_SZ, L"desktop.example:7890");
+    set(L"ProxyEnable", REG_DWORD, DWORD{0});
+    EXPECT_EQ(chosen(), "");
+    set(L"ProxyEnable", REG_DWORD, DWORD{1});
+    EXPECT_EQ(chosen(), "desktop.example");
+    const harness::ScopedVariable variable("HTTPS_PROXY", "shell.example:1");
+    EXPECT_EQ(chosen(), "shell.example");
 }
 
 TEST(Windows, ABatchFileIsNoProgram) {
