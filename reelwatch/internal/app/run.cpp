@@ -1,0 +1,51 @@
+#include "app/run.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QPointer>
+
+#include "app/application.h"
+#include "app/window.h"
+#include "platform/desktop/quit_signals.h"
+#include "platform/desktop/single_instance.h"
+
+namespace reelwatch::app {
+
+fault::Result<void> Run(const platform::Path& folder, bool preview) {
+    TRY_ASSIGN(const auto store, state::Store::Open(folder));
+    TRY_ASSIGN(const auto log, logging::Log::Open(folder));
+
+    // Qt gets none of our arguments: it would read some of them as its own.
+    char program[] = "reelwatch";
+    char* arguments[] = {program, nullptr};
+    int count = 1;
+    const QApplication toolkit(count, arguments);
+    QApplication::setApplicationName("Brightfold · Reelwatch");
+    QApplication::setApplicationVersion(REELWATCH_VERSION);
+    QApplication::setDesktopFileName("com.brightfold.castyard.tiktok");
+    QApplication::setQuitOnLastWindowClosed(false);
+    QLocale::setDefault(QLocale("zh-Hans"));
+
+    QPointer<mainWindow> shown;
+    const auto secondStart = [&] {
+        if (shown) shown->bringToFront();
+    };
+    TRY_ASSIGN(const auto instance, platform::desktop::SingleInstance::claim(program, secondStart));
+    if (!instance) return {};
+
+    // Listening begins before the engine does, so that no signal can cut a recording short.
+    const platform::desktop::QuitSignals quitSignals([&] { shown->close(); });
+    application model(*store, *log, preview);
+    mainWindow window(model);
+    shown = &window;
+    QObject::connect(&model, &application::closed, [] { QApplication::exit(); });
+    // When the user logs off, the process may be ended as soon as this returns.
+    QObject::connect(&toolkit, &QApplication::aboutToQuit, &model, &application::finish);
+    window.show();
+    model.start();
+
+    if (QApplication::exec() != 0) return fault::Fail("the window system failed");
+    return {};
+}
+
+}  // namespace reelwatch::app
