@@ -22,6 +22,7 @@ class DarkMode::Listener : public QObject {
 public:
     explicit Listener(DarkMode& owner) : owner_(owner) {
         QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) return;
         bus.connect({}, object, settings, "SettingChanged", this, SLOT(on_setting(QString, QString, QDBusVariant)));
         QDBusMessage call = QDBusMessage::createMethodCall(portal, object, settings, "Read");
         call << QString(group) << QString(key);
