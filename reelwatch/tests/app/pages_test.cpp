@@ -171,7 +171,7 @@ TEST_F(Window, ReportsAFailedConversionAndForgetsDeletedFiles) {
     open();
     press("Recordings");
     pick(0, "Convert to MP4");
-    EXPECT_TRUE(toasted("MP4 转换失败"));
+    EXPECT_TRUE(toasted("录像修复失败"));  // The last thing that was tried.
     must(platform::remove_file(file));
     EXPECT_TRUE(shows("历史记录：0 条 · 清除记录不会删除文件"));
 }

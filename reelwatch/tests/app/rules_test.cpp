@@ -145,7 +145,7 @@ TEST(Form, CountsADroppedFractionAsUnsaved) {
 
 TEST(Badge, SaysTheMostUrgentThing) {
     const std::string value(32, 'a');
- const std::string cookie = "sessionid=" + value;
+    const std::string cookie = "sessionid=" + value;
     const tiktok::Account account{.Name = "Live", .Username = "@me"};
     const auto failed = [&](const fault::Error& error) {
         return accountState{.cookieLastChecked = cookie, .error = fault::Wrap("no", error)};
