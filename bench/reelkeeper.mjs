@@ -57,8 +57,8 @@ const counting = (count) => `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i
 async function segments(desktop, home, sql) {
     const settings = { segment_recording_enabled: true, segment_duration_minutes: 1, close_behavior: "tray" };
     fs.writeFileSync(path.join(home, "settings.json"), JSON.stringify(settings));
-    await sql(`${counting(20)} INSERT INTO live_rooms (room_id, auto_record_enabled, auto_monitor_mode)
-               SELECT '123456789', 1, 'continuous' FROM n`);
+    await sql(`${counting(20)} INSERT INTO live_rooms (platform, room_id, auto_record_enabled, auto_monitor_mode)
+               SELECT 'douyin', '123456789', 1, 'continuous' FROM n`);
     await desktop.startTray();
     const program = desktop.spawn(desktop.program);
     await eventually(() => family(program.pid).filter(isFfmpeg).length === 20);
@@ -94,7 +94,7 @@ async function history(desktop, home, sql) {
         }
         return { paint: median(runs.map((run) => run.paint)), memory: median(runs.map((run) => run.memory)) };
     };
-    await sql("INSERT INTO live_rooms (room_id, anchor_name) VALUES ('987654321', '主播')");
+    await sql("INSERT INTO live_rooms (platform, room_id, anchor_name) VALUES ('douyin', '987654321', '主播')");
     const empty = await start(".room-card");
     await sql(`${counting(5000)} INSERT INTO record_tasks (room_id, status, start_time, end_time, file_path, file_size)
                SELECT 1, 'completed', datetime('now', -i || ' hours'), datetime('now', -i || ' hours', '30 minutes'),
