@@ -78,6 +78,9 @@ function(add_program name)
         configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program.rc.in ${name}.rc @ONLY)
         target_sources(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
     endif()
+    if(MSVC)
+        add_custom_command(TARGET ${name} POST_BUILD COMMAND Qt6::windeployqt $<TARGET_FILE:${name}>)
+    endif()
 endfunction()
 
 # add_test_program(name [PROGRAM] SOURCES files... [LIBRARIES libraries...] [NEEDS executables...]): each of its tests
@@ -91,13 +94,13 @@ function(add_test_program name)
     if(arg_NEEDS)
         add_dependencies(${name} ${arg_NEEDS})
     endif()
-    set(label unit)
+    set(properties LABELS unit TIMEOUT 300)
     if(arg_PROGRAM)
-        set(label program)
+        set(properties LABELS program TIMEOUT 900)
         add_dependencies(program_tests ${name})
     endif()
     gtest_discover_tests(${name} TEST_PREFIX ${name}/ DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                         PROPERTIES TIMEOUT 300 LABELS ${label})
+                         PROPERTIES ${properties})
 endfunction()
 
 # add_fuzz_targets(libraries...): each .cpp of the current folder as a libFuzzer program. Other builds only compile

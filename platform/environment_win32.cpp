@@ -3,11 +3,13 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/proxy.h"
 #include "platform/system.h"
+#include "platform/task.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -24,11 +26,24 @@ Result<Path> folder_variable(const std::string& name) {
 }
 
 void write_stream(DWORD which, std::string_view text) {
-    // A windowed program starts without a console, unless its streams were redirected.
+    static std::mutex console_mutex;
+    const std::lock_guard lock(console_mutex);
+
+    // A windowed program starts without a console, unless its streams were redirected. It only borrows its parent's,
+    // because closing a console ends every process that is attached to it.
+    bool borrowed = false;
     if (::GetFileType(::GetStdHandle(which)) == FILE_TYPE_UNKNOWN) {
         ::SetStdHandle(which, nullptr);
-        ::AttachConsole(ATTACH_PARENT_PROCESS);
+        borrowed = ::AttachConsole(ATTACH_PARENT_PROCESS) != 0;
     }
+    const OnExit give_back([&] {
+        if (!borrowed) return;
+        ::FreeConsole();
+        for (const DWORD each : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+            if (::GetFileType(::GetStdHandle(each)) == FILE_TYPE_UNKNOWN) ::SetStdHandle(each, nullptr);
+        }
+    });
+
     const HANDLE stream = ::GetStdHandle(which);
     DWORD ignored = 0;
     if (::GetConsoleMode(stream, &ignored)) {

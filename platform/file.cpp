@@ -1,9 +1,6 @@
 #include "platform/file.h"
 
-#include <thread>
-
 #include "platform/crypto.h"
-#include "platform/environment.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -15,18 +12,6 @@ auto with_unique_name(const Path& folder, std::string_view prefix, std::string_v
     while (true) {
         auto created = create(folder / (std::string(prefix) + to_hex(random_bytes(6)) + std::string(suffix)));
         if (created || created.error().kind != ErrorKind::exists) return created;
-    }
-}
-
-/// On Windows a virus scanner or an indexer holds a fresh file for a moment, and a rename fails meanwhile.
-Result<void> rename_patiently(const Path& from, const Path& to) {
-    using namespace std::chrono_literals;
-    for (auto pause = 1ms;; pause *= 2) {
-        auto renamed = rename_replacing(from, to);
-        if (renamed || this_system != System::windows || renamed.error().kind != ErrorKind::denied || pause > 1s) {
-            return renamed;
-        }
-        std::this_thread::sleep_for(pause);
     }
 }
 
@@ -75,7 +60,7 @@ Result<void> replace_file(const Path& target, std::string_view bytes) {
     TRY(file.write(bytes));
     TRY(file.flush());
     TRY(file.close());
-    TRY(rename_patiently(draft.path(), target));
+    TRY(rename_replacing(draft.path(), target));
     draft.keep();
     // The new bytes are in force by now, so to report a failure would leave the caller believing in the old ones.
     (void)flush_folder(target.parent().empty() ? "." : target.parent());

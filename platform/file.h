@@ -97,8 +97,12 @@ private:
 /// new, never a mixture.
 [[nodiscard]] Result<void> replace_file(const Path& target, std::string_view bytes);
 
+/// On Windows a file cannot be renamed while certain programs have it open. A virus scanner lets go within a moment, so
+/// a rename waits up to two seconds; a viewer does not, so a log that is rotated at every write should not wait.
+enum class IfHeld { wait, fail };
+
 /// Renames in one step, replacing a file at `to`.
-[[nodiscard]] Result<void> rename_replacing(const Path& from, const Path& to);
+[[nodiscard]] Result<void> rename_replacing(const Path& from, const Path& to, IfHeld if_held = IfHeld::wait);
 /// Renames in one step; `exists` if anything is at `to`.
 [[nodiscard]] Result<void> rename_exclusive(const Path& from, const Path& to);
 /// Gives `existing` the second name `link`; `exists` if that is taken. Some drives have no hard links.

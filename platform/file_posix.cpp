@@ -128,7 +128,7 @@ Result<Path> canonical(const Path& path) {
     return Path(resolved.get());
 }
 
-Result<void> rename_replacing(const Path& from, const Path& to) {
+Result<void> rename_replacing(const Path& from, const Path& to, IfHeld) {
     return checked(::rename(native(from), native(to)), "rename", from);
 }
 

@@ -112,6 +112,17 @@ bool rename_over_readers(const Path& from, const Path& to) {
     return ::SetFileInformationByHandle(native(*source), extended_rename, request, portion(storage.size())) != 0;
 }
 
+Result<void> move_file(const Path& from, const Path& to, DWORD flags, IfHeld if_held) {
+    for (DWORD pause_milliseconds = 1;; pause_milliseconds *= 2) {
+        auto moved = on_paths("rename", from, to, [&](auto source, auto target) {
+            return ::MoveFileExW(source, target, flags | MOVEFILE_WRITE_THROUGH);
+        });
+        if (moved || moved.error().kind != ErrorKind::denied || if_held == IfHeld::fail || pause_milliseconds > 1024)
+            return moved;
+        ::Sleep(pause_milliseconds);
+    }
+}
+
 }  // namespace
 
 Result<File> File::open(const Path& path, Mode mode, Access) {
@@ -186,20 +197,17 @@ Result<Path> canonical(const Path& path) {
     TRY_ASSIGN(const Handle handle, open_handle(path, look, "resolve"));
     const auto name = win32::filled_text(
         [&](wchar_t* text, DWORD size) { return ::GetFinalPathNameByHandleW(native(handle), text, size, 0); });
-    if (!name) return last_error("resolve", path);
-    return Path(win32::from_wide(*name));
+    // Some RAM disks and cloud drives cannot tell the final name.
+    return name ? Path(win32::from_wide(*name)) : absolute(path);
 }
 
-Result<void> rename_replacing(const Path& from, const Path& to) {
+Result<void> rename_replacing(const Path& from, const Path& to, IfHeld if_held) {
     if (rename_over_readers(from, to)) return {};
-    return on_paths("rename", from, to, [](auto source, auto target) {
-        return ::MoveFileExW(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    });
+    return move_file(from, to, MOVEFILE_REPLACE_EXISTING, if_held);
 }
 
 Result<void> rename_exclusive(const Path& from, const Path& to) {
-    return on_paths("rename", from, to,
-                    [](auto source, auto target) { return ::MoveFileExW(source, target, MOVEFILE_WRITE_THROUGH); });
+    return move_file(from, to, 0, IfHeld::wait);
 }
 
 Result<void> hard_link(const Path& existing, const Path& link) {

@@ -53,6 +53,17 @@ TEST(Windows, TheInternetSettingsNameTheProxyWhenTheEnvironmentDoesNot) {
     EXPECT_EQ(chosen(), "shell.example");
 }
 
+TEST(Windows, ARenameOutlastsAScannerThatHoldsTheFile) {
+    const harness::Scratch folder;
+    must(write_file(folder / "new", "bytes"));
+    Handle scanner = win32::own(::CreateFileW(win32::native(folder / "new").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                              nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_EQ(harness::kind_of(rename_replacing(folder / "new", folder / "old", IfHeld::fail)), ErrorKind::denied);
+
+    const std::jthread scan([&] { ::Sleep(20), scanner = {}; });
+    must(rename_replacing(folder / "new", folder / "old"));
+}
+
 TEST(Windows, ABatchFileIsNoProgram) {
     const harness::Scratch folder;
     const harness::ScopedVariable path("PATH", folder.path().text());

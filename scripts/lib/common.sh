@@ -5,6 +5,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/reel-recorders
 mkdir -p "$cache"
 
+users_locale=("LANG=${LANG:-C.UTF-8}" "LC_ALL=${LC_ALL:-}")
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export CCACHE_DIR=$cache/ccache CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=20G
 

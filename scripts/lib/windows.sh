@@ -198,6 +198,7 @@ with_windows_lock() {
     mkdir -p "$windows_cache"
     {
         flock 9
+        rm -rf "$windows_cache/build"  # What a failed run left.
         "$@"
         rm -rf "$windows_cache/build"
     } 9>"$windows_cache/lock"
@@ -227,7 +228,7 @@ build_windows_test_tools() {
 
 # Provides the cross compiler and the programs' libraries. Exports WINDOWS_PREFIX.
 prepare_windows() {
-    install_packages g++-mingw-w64-x86-64-posix libz-mingw-w64-dev g++ make cmake ninja-build dpkg-dev \
+    install_packages g++-mingw-w64-x86-64-posix libz-mingw-w64-dev g++ make cmake ninja-build ccache dpkg-dev \
         debian-archive-keyring python3 tcl unicode-data googletest libhowardhinnant-date-dev \
         nlohmann-json3-dev qt6-base-dev
     export WINDOWS_PREFIX=$windows_cache/prefix

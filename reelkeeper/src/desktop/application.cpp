@@ -26,7 +26,14 @@ constexpr char hidden_flag[] = "--hidden";
 /// Joins the engine to the window, the page and the system.
 class DesktopShell final : public QObject, public Shell {
 public:
-    DesktopShell() { QCoreApplication::instance()->installEventFilter(this); }
+    DesktopShell() {
+        QCoreApplication::instance()->installEventFilter(this);
+        // When Windows shuts down this is the only notice, and the process is ended as soon as it returns.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+            bridge_.set_state(nullptr);
+            app_.reset();
+        });
+    }
 
     [[nodiscard]] Result<void> start(bool hidden) {
         TRY_ASSIGN(app_, setup_app(*this));

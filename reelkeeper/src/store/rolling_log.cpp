@@ -77,7 +77,7 @@ platform::Result<void> RollingLog::sweep(std::uint64_t backup_count) const {
 
 platform::Result<void> RollingLog::rotate(const Path& current, std::uint64_t backup_count) const {
     // A viewer may block this rename for hours. It comes first, so that the writes that fail on it cost no backup.
-    TRY(unless_missing(platform::rename_replacing(current, folder_ / backup_name(0))));
+    TRY(unless_missing(platform::rename_replacing(current, folder_ / backup_name(0), platform::IfHeld::fail)));
     TRY(unless_missing(platform::remove_file(folder_ / backup_name(backup_count))));
     for (std::uint64_t number = backup_count; number > 0; --number)
         TRY(unless_missing(

@@ -111,8 +111,8 @@ fault::Result<void> Log::contents::rotate() {
     const Path older = path.text() + ".2";
     TRY(std::exchange(file, std::nullopt)->close());
     TRY(unlessMissing(platform::remove_file(older)));
-    TRY(unlessMissing(platform::rename_replacing(newer, older)));
-    TRY(unlessMissing(platform::rename_replacing(path, newer)));
+    TRY(unlessMissing(platform::rename_replacing(newer, older, platform::IfHeld::fail)));
+    TRY(unlessMissing(platform::rename_replacing(path, newer, platform::IfHeld::fail)));
     return openFile();
 }
 

@@ -1,5 +1,6 @@
 #include "recording/flv.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -87,7 +88,8 @@ platform::Result<std::size_t> tagReader::readMore(std::size_t wanted) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= std::exchange(begin_, 0);
     }
-    if (buffer_.size() < wanted) buffer_.resize(wanted);
+    // It grows with the bytes that come, not with the length that a damaged tag claims.
+    if (end_ == buffer_.size()) buffer_.resize(std::min(wanted, 2 * buffer_.size()));
     TRY_ASSIGN(const std::size_t count, source_.read(std::span(buffer_).subspan(end_)));
     end_ += count;
     return count;

@@ -1,10 +1,10 @@
-import { onMounted, onUnmounted, ref, type Ref } from "vue";
+import { ref, type Ref } from "vue";
 
-/** The time in milliseconds, moved on every second while the calling component is shown. */
+// One clock for the whole page, so that all that follows it is redrawn together.
+const now = ref(Date.now());
+window.setInterval(() => (now.value = Date.now()), 1000);
+
+/** The time in milliseconds, moved on every second. */
 export function useNow(): Ref<number> {
-    const now = ref(Date.now());
-    let timer: number | undefined;
-    onMounted(() => (timer = window.setInterval(() => (now.value = Date.now()), 1000)));
-    onUnmounted(() => window.clearInterval(timer));
     return now;
 }
