@@ -23,6 +23,7 @@ public:
     explicit Listener(DarkMode& owner) : owner_(owner) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) return;
+        qRegisterMetaType<QDBusVariant>();  // Or Qt cannot match the slots below.
         bus.connect({}, object, settings, "SettingChanged", this, SLOT(on_setting(QString, QString, QDBusVariant)));
         QDBusMessage call = QDBusMessage::createMethodCall(portal, object, settings, "Read");
         call << QString(group) << QString(key);

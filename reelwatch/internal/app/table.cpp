@@ -98,7 +98,6 @@ table::table(tableSource& source, const std::vector<tableColumn>& columns, int r
     verticalHeader()->setDefaultSectionSize(rowHeight);
 
     QHeaderView& titles = *horizontalHeader();
-    titles.setFont(noteStyle.font());
     titles.setFixedHeight(38);
     titles.setMinimumSectionSize(40);
     titles.setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -170,11 +169,11 @@ bool table::overControl(const QPoint& point) const {
     return rows_->at(index).clickable(contentRect(index)).contains(point);
 }
 
-void table::openMenu(int row, const QPoint& point) {
+QMenu& table::menuFor(int row) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     source_.fillMenu(*menu, row);
-    menu->popup(viewport()->mapToGlobal(point));
+    return *menu;
 }
 
 void table::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
@@ -201,7 +200,8 @@ void table::resizeEvent(QResizeEvent* event) {
 void table::contextMenuEvent(QContextMenuEvent* event) {
     const bool byMouse = event->reason() == QContextMenuEvent::Mouse;
     const QModelIndex index = byMouse ? indexAt(event->pos()) : currentIndex();
-    if (index.isValid()) openMenu(index.row(), byMouse ? event->pos() : visualRect(index).center());
+    if (!index.isValid()) return;
+    menuFor(index.row()).popup(viewport()->mapToGlobal(byMouse ? event->pos() : visualRect(index).center()));
 }
 
 void table::keyPressEvent(QKeyEvent* event) {
@@ -230,7 +230,9 @@ void table::mouseReleaseEvent(QMouseEvent* event) {
 
     const cell content = rows_->at(index);
     if (content.button != cell::control::menuButton) return source_.clicked(index.row());
-    openMenu(index.row(), content.clickable(contentRect(index)).bottomLeft() + QPoint(0, 4));
+    QMenu& menu = menuFor(index.row());
+    const QPoint corner = content.clickable(contentRect(index)).bottomRight();
+    menu.popup(viewport()->mapToGlobal(corner + QPoint(1 - menu.sizeHint().width(), 4)));
 }
 
 void table::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -56,7 +56,7 @@ private:
     void fitRow(int row, const cell& content, int column);
     [[nodiscard]] QRect contentRect(const QModelIndex& index) const;
     [[nodiscard]] bool overControl(const QPoint& point) const;
-    void openMenu(int row, const QPoint& point);
+    [[nodiscard]] QMenu& menuFor(int row);
 
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void scrollContentsBy(int dx, int dy) override;

@@ -44,7 +44,7 @@ QComboBox QAbstractItemView::item:selected { background: {surfaceHover}; color: 
 
 QTableView { background: transparent; border: none; outline: none; }
 QPlainTextEdit { background: {background}; color: {text}; border: 1px solid {muted}; }
-QHeaderView { background: transparent; }
+QHeaderView { background: transparent; font-size: 12px; }
 QHeaderView::section { background: transparent; color: {muted}; border: none; border-bottom: 1px solid {border}; padding-left: 8px; }
 QHeaderView::section:first { padding-left: 18px; }
 
