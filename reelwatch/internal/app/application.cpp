@@ -32,9 +32,7 @@ application::application(state::Store& store, logging::Log& log, bool preview, p
       engine(preview ? nullptr : std::make_unique<monitor::Engine>(store, log, monitor::Services{.clock = &clock})),
       snapshot(engine ? engine->SnapshotIfChanged()
                       : std::make_shared<const monitor::Snapshot>(seedPreview(clock.wall()))),
-      form(store.Config()) {
-    refreshVisible();
-}
+      form(store.Config()) {}
 
 application::~application() {
     finish();
@@ -101,8 +99,10 @@ void application::workThen(std::function<fault::Result<followUp>()> command) {
 }
 
 void application::refreshVisible() {
-    const bool moved[] = {refreshSnapshot(), refreshHistory(), refreshLogs()};
-    if (std::ranges::any_of(moved, std::identity())) emit changed();
+    const bool engineMoved = refreshSnapshot();
+    const bool pageMoved =
+        (page == pageKey::recordings && refreshHistory()) || (page == pageKey::logs && refreshLogs());
+    if (engineMoved || pageMoved) emit changed();
 }
 
 bool application::refreshSnapshot() {
@@ -162,6 +162,7 @@ void application::reportError(const fault::Error& error) {
 
 void application::show(pageKey wanted) {
     page = wanted;
+    refreshVisible();
     emit changed();
 }
 

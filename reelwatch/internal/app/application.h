@@ -87,7 +87,7 @@ public:
     void work(std::function<fault::Result<void>()> command, std::string successToast = {});
     void workThen(std::function<fault::Result<followUp>()> command);
 
-    /// Catches up with the engine, the store and the log.
+    /// Catches up with the engine, and with the history or the log if its page is the current one.
     void refreshVisible();
     void reportSuccess(std::string_view text);
     void reportError(const fault::Error& error);
@@ -114,13 +114,13 @@ public:
     platform::Clock& clock;
     const std::unique_ptr<monitor::Engine> engine;  ///< Null in a preview.
 
-    // Copies of their state, as of the last refresh. None is null.
+    // Copies of their state, as of the last refresh. The lists are null until their pages have been shown.
     std::shared_ptr<const monitor::Snapshot> snapshot;
     sharedList<state::Recording> recordings;
     sharedList<logging::Entry> logs;
 
     // What the user has chosen.
-    pageKey page = pageKey::streamers;
+    pageKey page = pageKey::streamers;  ///< Set by `show`.
     streamerFilter streamersShown;
     logFilter logsShown;
     bool accountSettingsRequested = false;  ///< The settings page is to scroll to the account.

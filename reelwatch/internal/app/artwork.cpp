@@ -119,7 +119,7 @@ void drawLogo(QPainter& painter, const QRectF& place, const theme& colours) {
 
 QIcon windowIcon() {
     QIcon sizes;
-    for (const int side : {16, 32, 48, 256}) {
+    for (const int side : {16, 32, 48, 128}) {
         QPixmap picture(side, side);
         picture.fill(Qt::transparent);
         QPainter painter(&picture);

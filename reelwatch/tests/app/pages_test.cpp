@@ -182,18 +182,18 @@ TEST_F(Window, AsksForAMissingAvatarOnceAMinuteAndOnlyOverHttps) {
     edit([&](state::Data& data) {
         data.Streamers = {{.ID = "a", .Avatar = plain, .Paused = true}, {.ID = "b", .Avatar = missing, .Paused = true}};
     });
+    const platform::Instant began = clock.now();
     open();
     const auto requests = [&] {
         emit model->changed();
         return internet.requests("/picture/").size();
     };
     ASSERT_TRUE(soon([&] { return requests() == 1; }));
-    const platform::Instant first = clock.now();
     ASSERT_TRUE(soon([&] {
         clock.advance(1s);
         return requests() > 1;
     }));
-    EXPECT_GE(clock.now() - first, 59s);
+    EXPECT_GE(clock.now() - began, 60s);
     EXPECT_TRUE(internet.requests("/picture/plain").empty());
 }
 

@@ -1,6 +1,10 @@
+#include <zip.h>
+
 #include <QDoubleSpinBox>
 
 #include "ffmpeg/find.h"
+#include "ffmpeg/install.h"
+#include "platform/crypto.h"
 #include "window_fixture.h"
 
 namespace reelwatch::app {
@@ -9,6 +13,24 @@ namespace {
 using harness::must;
 
 constexpr char session[] = "0123456789abcdef0123456789abcdef";
+
+/// Serves a working download of FFmpeg, for whichever provider this system uses.
+void offerFFmpeg(harness::Internet& internet, const platform::Path& archive) {
+    zip_t* zip = zip_open(archive.text().c_str(), ZIP_CREATE, nullptr);
+    const std::string program = must(platform::read_file(harness::helper_program("fake_ffmpeg")));
+    zip_file_add(zip, must(ffmpeg::ManagedPath()).name().c_str(),
+                 zip_source_buffer(zip, program.data(), program.size(), 0), 0);
+    zip_set_file_compression(zip, 0, ZIP_CM_STORE, 0);
+    ASSERT_EQ(zip_close(zip), 0);
+
+    const std::string bytes = must(platform::read_file(archive));
+    platform::Sha256 hash;
+    hash.update(bytes);
+    const ffmpeg::source from = must(ffmpeg::sourceFor(platform::this_system, platform::architecture()));
+    internet.route("*", "*", [bytes, checksum = hash.finish() + " " + from.archiveName](harness::Exchange& exchange) {
+        exchange.reply(200, exchange.request().path.ends_with(".sha256") ? checksum : bytes);
+    });
+}
 
 TEST_F(Window, SavesTheFormAndLocksItMeanwhile) {
     open();
@@ -102,6 +124,21 @@ TEST_F(Window, OffersAMissingFFmpegAndLeavesNothingOfACancelledDownload) {
     ASSERT_TRUE(soon([&] { return internet.requests().size() == 2; }));
     ASSERT_TRUE(soon([&] { return window->close(); }));
     EXPECT_THAT(must(platform::list_folder(must(ffmpeg::ManagedPath()).parent())), testing::IsEmpty());
+}
+
+TEST_F(Window, ReportsAFinishedInstallationDespiteALateCancel) {
+    offerFFmpeg(internet, scratch / "download.zip");
+    configure([&](state::Config& config) { config.FFmpegPath = (scratch / "nowhere").text(); });
+    open();
+    press("Download and install");
+    // Without the event loop, so that the dialog has yet to hear of it.
+    ASSERT_TRUE(harness::eventually([&] { return store->Config().FFmpegPath == must(ffmpeg::ManagedPath()).text(); }));
+    model->setup.cancelDownload();
+
+    EXPECT_TRUE(toasted("FFmpeg installed. You’re ready to record."));
+    EXPECT_TRUE(shows("●  FFmpeg 已就绪"));
+    EXPECT_FALSE(model->dialogs.ffmpegOpen);
+    EXPECT_FALSE(model->form.unsavedSettings(store->Config()));
 }
 
 TEST_F(Window, ChecksFFmpegSilentlyAtFirstAndAloudOnRequest) {
