@@ -109,10 +109,17 @@ TEST(Names, AreSafeOnWindows) {
     EXPECT_EQ(room_folder_name({.room_id = "y", .anchor_name = "NUL.x"}), "_NUL.x_y");
     EXPECT_EQ(room_folder_name({.room_id = "y", .anchor_name = "CON"}), "CON_y");
 
-    const std::string wide = platform::replace_all(std::string(80, '.'), ".", "😀");
-    EXPECT_EQ(platform::count_characters(room_folder_name({.room_id = wide, .anchor_name = wide})), 39U + 1 + 80);
     for (const char* name : {"..", "a|b", "a ", "com¹.txt", "CONIN$", "Nul .log"})
         EXPECT_FALSE(is_folder_name(name)) << name;
+}
+
+TEST(Names, LoseOnlyTheEndOfANicknameThatIsTooLongForTheSystem) {
+    const auto faces = [](std::size_t count) { return platform::replace_all(std::string(count, '.'), ".", "😀"); };
+    const bool in_bytes = platform::native_path_style == platform::PathStyle::posix;
+    const LiveRoom room{.room_id = std::string(80, '1'), .anchor_name = faces(80)};
+    EXPECT_EQ(room_folder_name(room), faces(in_bytes ? 39 : 79) + "_" + room.room_id);
+    EXPECT_EQ(recording_file_stem(room, *platform::from_local({2024, 1, 1, 9, 5, 3}), 7),
+              faces(in_bytes ? 35 : 70) + "_" + room.room_id + "_20240101_090503_7");
 }
 
 TEST_F(Folders, StayWithARoomWhoseAnchorIsRenamed) {

@@ -82,6 +82,13 @@ TEST_F(Remux, KeepsTheFlvWheneverTheMp4MayLackSomething) {
     }
 }
 
+TEST_F(Remux, ClearsAwayWhatACrashLeftOfAnEarlierOne) {
+    for (const char* name : {"a.flv", ".douyin-remux-Ab12Cd.mp4", "b.mp4"})
+        must(platform::write_file(home / name, make_flv()));
+    must(remux_flv_to_mp4(locate_ffmpeg(), home / "a.flv"));
+    EXPECT_THAT(names_in(home.path()), ElementsAre("a.flv", "a.mp4", "b.mp4"));
+}
+
 TEST_F(Remux, LeavesOnlyTheFlvWhenItFails) {
     must(platform::write_file(home / "a.flv", "no media"));
     EXPECT_THAT(error_of(remux_flv_to_mp4(locate_ffmpeg(), home / "a.flv")), StartsWith("FFmpeg 转换失败: "));

@@ -177,7 +177,11 @@ TEST_F(Recording, KillsAChildThatIgnoresTheStopCommand) {
     const Path impostor = home / fmt::format("ffmpeg{}", platform::executable_suffix);
     must(platform::write_file(impostor, content_of(harness::helper_program("deaf_ffmpeg"))));
     must(platform::make_executable(impostor));
-    const harness::ScopedVariable path("PATH", home.path().text());
+    // On Windows the copy needs the rest of the search path, and its own folder, to find its libraries.
+    const char separator = platform::native_path_style == platform::PathStyle::windows ? ';' : ':';
+    const harness::ScopedVariable path("PATH", home.path().text() + separator +
+                                                   harness::helper_program("deaf_ffmpeg").parent().text() + separator +
+                                                   platform::environment("PATH").value_or(""));
 
     auto stopping = send("stop_record", {{"taskId", record(add_room({.live = true}))}});
     ASSERT_TRUE(eventually([&] { return clock.has_waiter(10s, 10s); }));

@@ -137,8 +137,10 @@ TEST_F(Recovery, GivesWayToAManualStart) {
     EXPECT_EQ(task(1)["status"], "interrupted");
 }
 
-TEST_F(Recovery, GivesWayToDeletingTheRoom) {
+TEST_F(Recovery, GivesWayToDeletingTheRoomOnceThatIsConfirmed) {
     break_and_wait();
+    EXPECT_EQ(refusal("delete_room", {{"id", 1}}), "该房间还有 1 个录制任务，请确认删除");
+    EXPECT_EQ(recovery()["phase"], "waiting");
     call("delete_room", {{"id", 1}, {"cascade", true}});
     EXPECT_THAT(call("get_rooms"), IsEmpty());
 }

@@ -18,6 +18,12 @@ Result<LiveRoom> configure_room(AppState& app, Id room_id, std::optional<AutoMon
     return publish_room(app, *db, room, {RoomReason::configured, "录制设置已保存"});
 }
 
+/// Whether the room has a recovery that would give way to its deletion.
+bool is_between_recordings(AppState& app, Id room_id) {
+    return app.recoveries.has_active_recovery(room_id) &&
+           app.recoveries.get_room_recovery(room_id)->phase != RecoveryPhase::recording;
+}
+
 }  // namespace
 
 Result<std::vector<LiveRoom>> get_rooms(AppState& app) {
@@ -43,14 +49,18 @@ Result<LiveRoom> refresh_room(AppState& app, Id room_id) {
 
 Result<void> delete_room(AppState& app, Id room_id, std::optional<bool> cascade) {
     TRY_ASSIGN(const OperationGuard guard, app.lifecycle.begin_operation());
-    TRY(take_room_from_recovery(app, room_id));
+    // Until the user has confirmed, the room may yet stay, and so must its recovery.
+    const bool confirmed = cascade.value_or(false);
+    if (confirmed) TRY(take_room_from_recovery(app, room_id));
 
     const std::lock_guard operation(app.operation_lock);
     const auto db = app.database.lock();
-    TRY_ASSIGN(const bool busy, count_busy_room_tasks(*db, room_id));
-    if (busy || app.recoveries.has_active_recovery(room_id)) return fail("该房间正在录制或结束处理中，请先停止录制");
+    TRY_ASSIGN(const bool has_busy_task, count_busy_room_tasks(*db, room_id));
+    const bool busy = has_busy_task || app.recoveries.has_active_recovery(room_id);
     TRY_ASSIGN(const std::int64_t tasks, count_room_tasks(*db, room_id));
-    if (tasks > 0 && !cascade.value_or(false)) return fail("该房间还有 {} 个录制任务，请确认删除", tasks);
+    if (tasks > 0 && !confirmed && (!busy || is_between_recordings(app, room_id)))
+        return fail("该房间还有 {} 个录制任务，请确认删除", tasks);
+    if (busy) return fail("该房间正在录制或结束处理中，请先停止录制");
 
     TRY(delete_room_cascade(*db, room_id));
     app.pacer.forget_room_pacing(room_id);

@@ -60,6 +60,7 @@ Result<platform::Command> recording_command(const Path& ffmpeg, const Capture& c
     TRY_ASSIGN(const auto proxy, explain("代理配置无效: {}", read_proxy_setting(settings.proxy)));
 
     platform::Command command{ffmpeg, recording_arguments(capture, settings)};
+    // FFmpeg cannot speak TLS to a proxy: with an "https://" one it connects directly, which beats missing the show.
     if (proxy) command.environment = {{"http_proxy", proxy_url(*proxy)}, {"https_proxy", proxy_url(*proxy)}};
     return command;
 }

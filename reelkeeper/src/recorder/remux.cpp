@@ -13,10 +13,20 @@ using platform::File;
 using platform::Path;
 
 constexpr std::size_t error_characters_shown = 300;
+constexpr std::string_view output_prefix = ".douyin-remux-";
+
+/// One remux runs at a time, so any output that is there already was left by a crash, and its FLV still exists.
+void remove_stale_outputs(const Path& folder) {
+    const auto entries = platform::list_folder(folder);
+    if (!entries) return;
+    for (const auto& [name, type] : *entries)
+        if (name.starts_with(output_prefix) && name.ends_with(".mp4")) (void)platform::remove_file(folder / name);
+}
 
 Result<platform::Temporary> reserve_output(const Path& folder) {
+    remove_stale_outputs(folder);
     TRY_ASSIGN(const File file,
-               plainly(create_temporary_file(folder, ".douyin-remux-", ".mp4", platform::Access::everyone)));
+               plainly(create_temporary_file(folder, output_prefix, ".mp4", platform::Access::everyone)));
     return platform::Temporary(file.path());
 }
 

@@ -10,9 +10,8 @@
 namespace reelkeeper {
 namespace {
 
-// Windows measures names in UTF-16 units.
 constexpr std::size_t longest_folder_name = 255;
-constexpr std::size_t folder_name_budget = 239;
+constexpr std::size_t name_budget = 240;  // Leaves room for a part's number and the extension.
 constexpr std::size_t longest_name_part = 80;
 
 bool is_unsafe(const platform::Character& character) {
@@ -30,9 +29,9 @@ std::size_t utf16_length(std::string_view text) {
     return units;
 }
 
-std::string_view first_utf16_units(std::string_view text, std::size_t units) {
-    while (utf16_length(text) > units) text = platform::first_bytes(text, text.size() - 1);
-    return text;
+/// Windows limits a name in UTF-16 units, other systems in bytes.
+std::size_t name_length(std::string_view text) {
+    return platform::native_path_style == platform::PathStyle::windows ? utf16_length(text) : text.size();
 }
 
 /// The classic devices, and the rarer ones that newer versions of Windows also reserve.
@@ -45,6 +44,15 @@ bool is_reserved_device_name(std::string_view name) {
 /// A nickname such as "NUL.x" would make everything named after it a device.
 std::string avoid_device(std::string name) {
     return is_reserved_device_name(name) ? "_" + name : name;
+}
+
+/// As much of the anchor's name as fits, the room's id and `ending`.
+std::string name_after(const LiveRoom& room, std::string_view ending) {
+    const std::string tail = fmt::format("_{}{}", sanitize_name_part(room.room_id), ending);
+    std::string anchor = sanitize_name_part(room.anchor_name);
+    while (!anchor.empty() && name_length(anchor + tail) > name_budget)
+        anchor.resize(platform::first_bytes(anchor, anchor.size() - 1).size());
+    return avoid_device(anchor + tail);
 }
 
 }  // namespace
@@ -66,15 +74,11 @@ std::string sanitize_name_part(std::string_view text) {
 }
 
 std::string recording_file_stem(const LiveRoom& room, platform::Time start, Id task_id) {
-    return avoid_device(fmt::format("{}_{}_{}_{}", sanitize_name_part(room.anchor_name),
-                                    sanitize_name_part(room.room_id), format_file_stamp(start), task_id));
+    return name_after(room, fmt::format("_{}_{}", format_file_stamp(start), task_id));
 }
 
 std::string room_folder_name(const LiveRoom& room) {
-    const std::string anchor = sanitize_name_part(room.anchor_name);
-    const std::string room_id = sanitize_name_part(room.room_id);
-    const std::size_t budget = folder_name_budget - utf16_length(room_id);
-    return avoid_device(fmt::format("{}_{}", first_utf16_units(anchor, budget), room_id));
+    return name_after(room, "");
 }
 
 bool is_folder_name(std::string_view name) {

@@ -65,6 +65,14 @@ describe("rooms", () => {
         expect(callsOf("refresh_room")).toHaveLength(4);
     });
 
+    test("stay deleted when a refresh answers late", async () => {
+        store.rooms = [room({ id: 1 })];
+        shell.answers.delete_room = () => null;
+        shell.answers.refresh_room = () => store.deleteRoom(1).then(() => room({ id: 1 }));
+        await store.refreshRoom(1);
+        expect(store.rooms).toEqual([]);
+    });
+
     const hasTasks = "该房间还有 1 个录制任务，请确认删除";
     test.each([
         { name: "confirmed", refusals: [hasTasks], confirms: true, left: [2], shown: ["success: 删除成功"] },
@@ -190,12 +198,20 @@ describe("recoveries", () => {
     });
 });
 
+test("settings that could not be read are not saved over", async () => {
+    await store.loadSettings();
+    await expect(store.saveSettings(initialSettings)).rejects.toContain("尚未读取到当前设置");
+    expect(callsOf("save_settings_cmd")).toEqual([]);
+});
+
 describe("the update check", () => {
     const update = { current_version: "1.0.0", latest_version: "1.1.0", release_url: "https://example.com/" };
     const saveNotifyUpdates = (notify_updates: boolean) => store.saveSettings({ ...initialSettings, notify_updates });
 
     beforeEach(() => {
         shell.answers.save_settings_cmd = ({ newSettings }) => newSettings;
+        shell.answers.get_settings_cmd = () => initialSettings;
+        return store.loadSettings();
     });
 
     test("runs once when switched on and never while off", async () => {

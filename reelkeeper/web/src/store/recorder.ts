@@ -22,6 +22,8 @@ export const useRecorderStore = defineStore("recorder", () => {
     const tasks = shallowRef<readonly RecordTask[]>([]);
     const recoveries = shallowReactive(new Map<number, RecoveryRecord>());
     const settings = shallowRef(initialSettings);
+    /** False while `settings` holds only the start values. */
+    const hasSettings = ref(false);
     const availableUpdate = shallowRef<UpdateInfo | null>(null);
     const loading = ref(false);
     const isRefreshingAll = ref(false);
@@ -33,8 +35,11 @@ export const useRecorderStore = defineStore("recorder", () => {
             [...recoveries.values()].some(isRecoveryActive),
     );
 
+    /** An answer may arrive after its room was deleted. Ids are never used again. */
+    const deletedRooms = new Set<number>();
+
     function acceptRoom(room: LiveRoom): LiveRoom {
-        rooms.value = mergeRoom(rooms.value, room);
+        if (!deletedRooms.has(room.id)) rooms.value = mergeRoom(rooms.value, room);
         return room;
     }
 
@@ -110,6 +115,7 @@ export const useRecorderStore = defineStore("recorder", () => {
 
     async function deleteRoom(id: number, cascade = false) {
         await logged("删除房间失败:", invoke("delete_room", { id, cascade }));
+        deletedRooms.add(id);
         rooms.value = rooms.value.filter((room) => room.id !== id);
         if (cascade) tasks.value = tasks.value.filter((task) => task.room_id !== id);
     }
@@ -181,12 +187,15 @@ export const useRecorderStore = defineStore("recorder", () => {
     async function loadSettings() {
         try {
             settings.value = await invoke("get_settings_cmd");
+            hasSettings.value = true;
         } catch (error) {
             console.error("加载设置失败:", error);
         }
     }
 
     async function saveSettings(newSettings: AppSettings) {
+        // The form was filled from the start values, which would wipe the stored cookie, proxy and folders.
+        if (!hasSettings.value) throw "尚未读取到当前设置，请重新打开设置后再试";
         const saved = await logged("保存设置失败:", invoke("save_settings_cmd", { newSettings }));
         const wasNotifying = settings.value.notify_updates;
         settings.value = saved;
@@ -249,6 +258,7 @@ export const useRecorderStore = defineStore("recorder", () => {
         tasks,
         recoveries,
         settings,
+        hasSettings,
         availableUpdate,
         loading,
         isRefreshingAll,
