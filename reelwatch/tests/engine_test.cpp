@@ -231,6 +231,27 @@ TEST_F(Engine, AbandonsAStartQuietlyWhenPaused) {
     EXPECT_THAT(history(), IsEmpty());
 }
 
+TEST_F(Engine, DropsAnAnswerThatComesAfterPollingWasSwitchedOff) {
+    const auto answerNow = std::make_shared<platform::Watch<bool>>();
+    internet.route("*", harness::TikTok::web_lookup_path, [answerNow](harness::Exchange& exchange) {
+        (void)eventually([&] { return answerNow->get(); });
+        exchange.reply(200, R"({"statusCode": 0, "data": {"user": {"nickname": "A"}, "liveRoom": {"status": 4}}})");
+    });
+    start();
+    ASSERT_TRUE(eventually(shows(Status::checking)));
+    config.PollingEnabled = false;
+    must(engine->SaveConfig(config));
+    answerNow->set(true);
+    ASSERT_TRUE(eventually(shows(Status::waiting)));
+    EXPECT_EQ(row().LastCheck, std::nullopt);
+    EXPECT_EQ(store->Streamers()[0].Name, "");
+
+    config.PollingEnabled = true;
+    must(engine->SaveConfig(config));
+    ASSERT_TRUE(passUntil(shows(Status::offline)));
+    EXPECT_EQ(store->Streamers()[0].Name, "A");
+}
+
 TEST_F(Engine, RecoversTheHistoryAfterBeingKilled) {
     goLive();
     start({});

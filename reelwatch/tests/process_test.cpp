@@ -201,6 +201,29 @@ TEST_F(Processing, RefusesACopyThatLacksALateTrack) {
     EXPECT_EQ(errorText(process(harness::make_flv())), "");
 }
 
+TEST_F(Processing, RefusesACopyThatEndsWhereATrackChangesToAForeignFormat) {
+    const auto changed = [](std::uint8_t track, int mask, int format) {
+        Flv flv = flvOf({.seconds = 20, .bit_rate = 2'000'000});
+        for (FlvTag& tag : flv.tags) {
+            if (tag.type != track || tag.timestamp < 15000) continue;
+            tag.data[0] = static_cast<char>((tag.data[0] & ~mask) | format);
+        }
+        return flv.bytes();
+    };
+    const std::string toMP3 = changed(FlvTag::audio, 0xF0, 0x20);
+    EXPECT_EQ(errorText(process(toMP3)), "the processed copy lacks part of the recording's audio track; raw FLV kept");
+    config.FFmpegArgs = "-an -c copy";
+    EXPECT_EQ(errorText(process(toMP3)), "");
+    EXPECT_EQ(errorText(process(changed(FlvTag::video, 0x0F, 14))),
+              "the processed copy lacks part of the recording's video track; raw FLV kept");
+}
+
+TEST_F(Processing, PassesOverVideoTagsThatHoldNoPicture) {
+    Flv flv = flvOf();
+    flv.tags.push_back({FlvTag::video, 3000, std::string("\x52\0\0\0\0", 5)});
+    expectCopy(process(flv.bytes()), false, 30, 3);
+}
+
 TEST_F(Processing, LeavesItToTheRepairWhenTheSectionsOverflowTheCommandLine) {
     const Flv piece = flvOf({.seconds = 0.05, .video = VideoCodec::none});
     Flv flv = piece;

@@ -1,5 +1,6 @@
 #include "engine_fixture.h"
 #include "monitor/tracker.h"
+#include "recording/work.h"
 
 namespace reelwatch {
 namespace {
@@ -133,6 +134,27 @@ TEST_F(Conversions, ClearTheirOwnErrorButNotACaptures) {
     EXPECT_EQ(history()[1].Error, interrupted);
     EXPECT_EQ(errorText(engine->RetryProcessing("header only")),
               "the original FLV is missing or cannot be read for conversion");
+}
+
+TEST_F(Conversions, ClearAwayTheWorkOfAKilledRunButNoOther) {
+    const Path folder = addRecording("a", flv).parent();
+    const auto inUse = must(recording::workFolder::create(folder));
+    const Path foreign = folder / ".processing-notes";
+    must(platform::create_folder(foreign));
+
+    // A kill leaves the files as they were, but not locked. Folders are visited by name, so this one comes last.
+    const Path abandoned = folder / ".processing-z";
+    must(platform::create_folder(abandoned));
+    for (const std::string& name : namesIn(inUse.path())) {
+        must(platform::write_file(abandoned / name, contentsOf(inUse.path() / name)));
+    }
+    must(platform::write_file(abandoned / "recording.mp4", "unfinished"));
+
+    start({});
+    ASSERT_TRUE(eventually([&] { return !platform::exists(abandoned); }));
+    EXPECT_TRUE(platform::exists(inUse.path()));
+    EXPECT_TRUE(platform::exists(foreign));
+    EXPECT_TRUE(contentsOf(history()[0].Path) == flv);
 }
 
 TEST(ConversionProgress, SpreadsOverThePassesAndRecountsThemForARecovery) {

@@ -45,8 +45,9 @@ Intervals EffectiveIntervals(const state::Config& config, int queueTargets) {
 fault::Result<void> Engine::Add(std::string_view input, std::string_view displayName) {
     TRY_ASSIGN(const std::string id, tiktok::ParseID(input));
     TRY(store_.Update([&](state::Data& data) -> fault::Result<void> {
-        if (std::ranges::count(data.Streamers, id, &Streamer::ID) > 0)
+        if (std::ranges::count(data.Streamers, id, &Streamer::ID) > 0) {
             return Fail("this streamer is already in the list");
+        }
         data.Streamers.push_back(
             {.ID = id, .CustomName = std::string(platform::trim(displayName)), .AddedAt = clock_.wall()});
         return {};
@@ -161,8 +162,9 @@ std::shared_ptr<const Snapshot> Engine::SnapshotIfChanged(std::shared_ptr<const 
     // The counts follow from the rows, so these need no comparing of their own.
     const auto sameRow = [](const auto& known, const Row& row) { return known.second->row == row; };
     const bool sameJobs = previous && previous->ProcessingRevision == conversions_->revision();
-    if (sameJobs && previous->Polling == polling && std::ranges::equal(*items, previous->Rows, sameRow))
+    if (sameJobs && previous->Polling == polling && std::ranges::equal(*items, previous->Rows, sameRow)) {
         return previous;
+    }
 
     Snapshot snapshot{.Polling = polling};
     for (const auto& [id, entry] : *items) {

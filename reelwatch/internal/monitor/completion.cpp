@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <set>
 
 #include "monitor/conversions.h"
 #include "monitor/engine.h"
 #include "monitor/history.h"
 #include "monitor/item.h"
 #include "platform/file.h"
+#include "recording/work.h"
 
 namespace reelwatch::monitor {
 namespace {
@@ -110,6 +112,15 @@ void Engine::recoverHistory() {
         }
     });
     log_.Write(Level::warn, "recordings", "Recovered interrupted history; original files were preserved");
+}
+
+// On a task of its own, because a drive that is asleep or out of reach must not hold up the first checks.
+void Engine::removeAbandonedWork(std::stop_token stop) const {
+    std::set<platform::Path> visited;
+    for (const state::Recording& entry : store_.Data().Recordings) {
+        if (stop.stop_requested()) return;
+        if (visited.insert(entry.Path.parent()).second) recording::RemoveAbandonedWork(entry.Path.parent());
+    }
 }
 
 }  // namespace reelwatch::monitor

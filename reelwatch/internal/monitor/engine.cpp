@@ -22,6 +22,7 @@ Engine::Engine(state::Store& store, logging::Log& log, Services services)
     configure(store_.Config());
     wakeUp();
     tasks_.spawn([this](std::stop_token stop) { run(std::move(stop)); });
+    tasks_.spawn([this](std::stop_token stop) { removeAbandonedWork(std::move(stop)); });
 }
 
 Engine::~Engine() {

@@ -48,7 +48,8 @@ struct item;
 /// worded for the user. The engine's lock comes before the store's and the log's, and is never held across a request.
 class Engine {
 public:
-    /// Closes the history entries that an earlier run left open, and starts polling. The arguments must outlive it.
+    /// Closes the history entries that an earlier run left open, clears away its unfinished conversions and starts
+    /// polling. The arguments must outlive it.
     Engine(state::Store& store, logging::Log& log, Services services = {});
     ~Engine();
 
@@ -105,6 +106,7 @@ private:
     void collectClips(item& entry);
     void completed(item& entry);
     void recoverHistory();
+    void removeAbandonedWork(std::stop_token stop) const;
 
     state::Store& store_;
     logging::Log& log_;

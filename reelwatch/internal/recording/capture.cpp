@@ -2,6 +2,7 @@
 
 #include "platform/crypto.h"
 #include "platform/text.h"
+#include "recording/failure.h"
 #include "recording/names.h"
 #include "recording/split.h"
 #include "recording/writer.h"

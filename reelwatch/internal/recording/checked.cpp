@@ -145,6 +145,7 @@ fault::Result<std::string_view> processingFLV::nextTag() {
         TRY_ASSIGN(const std::optional<flvTag> tag, read);
         if (!tag) return std::string_view();
 
+        noteFormat(*tag);
         if (const auto checked = check(*tag); !checked) {
             return std::unexpected(fault::Annotate(fmt::format("FLV tag at byte {}: ", position), checked.error()));
         }
@@ -152,6 +153,14 @@ fault::Result<std::string_view> processingFLV::nextTag() {
         TRY_ASSIGN(const std::string_view rewritten, rewrite(*tag, position));
         if (!rewritten.empty()) return rewritten;
     }
+}
+
+void processingFLV::noteFormat(flvTag tag) {
+    const std::string_view data = tag.data();
+    if (tag.type() == tagType::audio && isFLVMedia(tag)) seen_.audio.note(byteAt(data, 0) >> 4);
+    if (tag.type() != tagType::video) return;
+    const videoPacket packet(data);
+    if (packet.isCodedFrame() || packet.isForeignFrame()) seen_.video.note(std::to_underlying(packet.codec));
 }
 
 fault::Result<void> processingFLV::check(flvTag tag) {
@@ -178,8 +187,9 @@ fault::Result<void> processingFLV::check(flvTag tag) {
 fault::Result<std::string_view> processingFLV::rewrite(flvTag tag, std::int64_t position) {
     output_ = tag.bytes.substr(0, tagHeadSize);
     const auto kept = video_.appendTag(output_, tag.data());
-    if (!kept)
+    if (!kept) {
         return std::unexpected(fault::Annotate(fmt::format("FLV video tag at byte {}: ", position), kept.error()));
+    }
     if (!*kept) return std::string_view();
 
     const std::size_t dataSize = output_.size() - tagHeadSize;

@@ -13,9 +13,20 @@ namespace reelwatch::recording {
 /// Marks a fault of a raw file that a stream copy cannot carry, but the recovery encode cures.
 enum class mediaBreak { flvTruncatedTail, flvTimestampRewind, videoCodecChange, audioConfigChange };
 
-struct tracks {
-    bool audio = false;
-    bool video = false;
+/// What the frames of one track of a raw file were coded in.
+struct recordedTrack {
+    std::optional<int> format;  ///< Of the latest frame; nothing if there was none.
+    bool changedFormat = false;
+
+    void note(int frameFormat) {
+        changedFormat |= format && format != frameFormat;
+        format = frameFormat;
+    }
+};
+
+struct recordedTracks {
+    recordedTrack audio;
+    recordedTrack video;
 };
 
 /// Rewrites H.264 and HEVC into start-code form, with the current parameter sets before every keyframe. An MP4 has
@@ -43,19 +54,21 @@ public:
     /// The next piece, valid until the next call; empty at the end.
     [[nodiscard]] fault::Result<std::string_view> next();
 
-    /// The tracks that have carried media so far.
-    [[nodiscard]] tracks seen() const { return {lastAudio_.has_value(), lastVideo_.has_value()}; }
+    /// What the tracks have carried so far.
+    [[nodiscard]] recordedTracks seen() const { return seen_; }
 
 private:
     enum class stage { header, tags, unchanged };
 
     [[nodiscard]] fault::Result<std::string_view> nextTag();
+    void noteFormat(flvTag tag);
     [[nodiscard]] fault::Result<void> check(flvTag tag);
     [[nodiscard]] fault::Result<std::string_view> rewrite(flvTag tag, std::int64_t position);
 
     tagReader reader_;
     stage stage_ = stage::header;
     fault::MaybeError truncation_;
+    recordedTracks seen_;
     flvVideo video_;
     std::string output_;
     std::optional<std::uint32_t> lastAudio_;

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "recording/mp4.h"
 #include "recording/sections.h"
-#include "recording/writer.h"
 
 namespace reelwatch::recording {
 namespace {
@@ -126,8 +126,9 @@ fault::Result<void> recoverMP4Progress(const ffmpegRunner& ffmpeg, const Path& r
 
 fault::Result<std::string> repairMP4Progress(const ffmpegRunner& ffmpeg, const Path& raw, const Path& output) {
     const auto encoder = h264Options(ffmpeg);
-    if (!encoder && ffmpeg.token.Done())
+    if (!encoder && ffmpeg.token.Done()) {
         return processingFailure(ffmpeg.token.Err(), encoder.error(), {}, steps::repair);
+    }
     if (!encoder) {
         return needsAction(
             "Could not create a repaired MP4; select an FFmpeg build with an H.264 encoder. Raw FLV kept",

@@ -93,8 +93,8 @@ std::unexpected<fault::Error> processingFailure(const fault::MaybeError& stopped
     const auto [sentence, repairable] = ffmpegMessage(start, output);
     // A command line grows with the number of sections. A repair's does not.
     const bool tooLong = failure.Is(ErrorKind::too_large);
-    return std::unexpected(fault::Action(fault::Wrap(
-        sentence + "; raw FLV kept", processingError(fault::Annotate(start + ": ", cause), repairable || tooLong))));
+    return needsAction(sentence + "; raw FLV kept",
+                       processingError(fault::Annotate(start + ": ", cause), repairable || tooLong));
 }
 
 bool canRecoverMP4(const fault::Error& error) {

@@ -6,9 +6,14 @@
 #include "fault/error.h"
 #include "recording/progress.h"
 
-// Words the failures of a conversion, and tells which of them a re-encode or a repair may cure.
+// Words the failures of a capture or a conversion, and tells which of them a re-encode or a repair may cure.
 
 namespace reelwatch::recording {
+
+/// A failure of the disk or the set-up, which will come again until the user does something about it.
+[[nodiscard]] inline std::unexpected<fault::Error> needsAction(std::string message, fault::MaybeError cause = {}) {
+    return std::unexpected(fault::Action(fault::Wrap(std::move(message), std::move(cause))));
+}
 
 /// Something that FFmpeg is asked to do.
 struct step {

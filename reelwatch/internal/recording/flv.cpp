@@ -21,7 +21,9 @@ std::string_view nameOf(videoCodec codec) {
 videoPacket::videoPacket(std::string_view data) {
     if (data.size() < 5) return;
     const std::uint8_t lead = byteAt(data, 0);
-    keyframe = (lead >> 4 & 7) == 1;
+    const int frameType = lead >> 4 & 7;
+    keyframe = frameType == 1;
+    picture = frameType >= 1 && frameType <= 4;
     if (const bool enhanced = (lead & 0x80) != 0; enhanced) {
         const std::string_view fourCC = data.substr(1, 4);
         if (fourCC == "avc1") codec = videoCodec::h264;

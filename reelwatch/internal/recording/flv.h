@@ -63,11 +63,14 @@ struct videoPacket {
     std::uint8_t packetType = 0;
     std::size_t payloadOffset = 0;  ///< In a damaged tag it may lie past the end.
     bool keyframe = false;
+    bool picture = false;  ///< Rather than a command to the player.
 
     [[nodiscard]] bool isSequenceHeader() const { return codec != videoCodec::unknown && packetType == 0; }
     [[nodiscard]] bool isCodedFrame() const {
         return codec != videoCodec::unknown && (packetType == 1 || packetType == 3);
     }
+    /// Of a codec that is neither H.264 nor HEVC.
+    [[nodiscard]] bool isForeignFrame() const { return codec == videoCodec::unknown && picture; }
 };
 
 /// How many bytes the length before each NAL unit takes; nothing if the decoder configuration is too short to say.

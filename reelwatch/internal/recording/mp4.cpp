@@ -3,6 +3,7 @@
 #include <span>
 
 #include "platform/file.h"
+#include "recording/flv.h"
 
 namespace reelwatch::recording {
 namespace {

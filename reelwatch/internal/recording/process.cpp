@@ -9,7 +9,7 @@
 #include "recording/options.h"
 #include "recording/publish.h"
 #include "recording/runner.h"
-#include "recording/writer.h"
+#include "recording/work.h"
 
 namespace reelwatch::recording {
 namespace {
@@ -57,13 +57,15 @@ private:
     [[nodiscard]] Path firstOutput() const { return work_ / "recording.mp4"; }
 
     [[nodiscard]] fault::Result<void> remux() const {
-        TRY_ASSIGN(const tracks recorded, copyFLV());
+        TRY_ASSIGN(const recordedTracks recorded, copyFLV());
         TRY(verifyCopyProgress(firstOutput()));
-        // Custom options may leave a track out on purpose.
-        return custom_.empty() ? verifyTracks(recorded) : fault::Result<void>();
+        TRY_ASSIGN(const tracks copied,
+                   orAskUser(tracksOfMP4(firstOutput()), "FFmpeg produced no processed copy; raw FLV kept"));
+        TRY(verifyTrack("video", recorded.video, copied.video));
+        return verifyTrack("audio", recorded.audio, copied.audio);
     }
 
-    [[nodiscard]] fault::Result<tracks> copyFLV() const {
+    [[nodiscard]] fault::Result<recordedTracks> copyFLV() const {
         TRY_ASSIGN(auto file,
                    orAskUser(platform::File::open(raw_), "could not read the raw FLV for processing; raw FLV kept"));
         processingFLV input(file);
@@ -86,15 +88,17 @@ private:
                             "demux", "-f", "null", "-"});
     }
 
-    /// FFmpeg copies only the tracks that it finds near the start, and says nothing of one that begins later.
-    [[nodiscard]] fault::Result<void> verifyTracks(tracks recorded) const {
-        TRY_ASSIGN(const tracks copied,
-                   orAskUser(tracksOfMP4(firstOutput()), "FFmpeg produced no processed copy; raw FLV kept"));
-        const char* missing = recorded.video && !copied.video   ? "video"
-                              : recorded.audio && !copied.audio ? "audio"
-                                                                : nullptr;
-        if (!missing) return {};
-        return needsAction(fmt::format("the processed copy lacks the recording's {} track; raw FLV kept", missing));
+    /// FFmpeg copies only the tracks that it finds near the start, and says nothing of one that begins later. It takes
+    /// a change of format for the beginning of another track.
+    [[nodiscard]] fault::Result<void> verifyTrack(std::string_view name, recordedTrack recorded, bool copied) const {
+        const auto lacks = [&](std::string_view part) {
+            return needsAction(
+                fmt::format("the processed copy lacks {}the recording's {} track; raw FLV kept", part, name));
+        };
+        if (copied && recorded.changedFormat) return lacks("part of ");
+        // Custom options may leave a track out on purpose.
+        if (!copied && recorded.format && custom_.empty()) return lacks("");
+        return {};
     }
 
     [[nodiscard]] fault::Result<Path> recover(const fault::Error& remuxError) const {
@@ -130,8 +134,8 @@ fault::Result<ProcessedCopy> processWithProgress(const fault::Token& token, cons
     TRY_ASSIGN(const Path target, orAskUser(nextCopyPath(raw, repair ? "repaired" : "processed"),
                                             "could not choose a separate processed output; raw FLV kept"));
     TRY_ASSIGN(
-        const platform::Temporary work,
-        orAskUser(platform::Temporary::folder(target.parent(), ".processing-"),
+        const workFolder work,
+        orAskUser(workFolder::create(target.parent()),
                   "could not create a processing folder; check disk space and folder permissions. Raw FLV kept"));
 
     const pipeline passes({token, report, std::move(executable)}, raw, work.path(), std::move(custom));

@@ -6,7 +6,6 @@
 
 #include "platform/file.h"
 #include "recording/failure.h"
-#include "recording/writer.h"
 
 namespace reelwatch::recording {
 namespace {

@@ -3,7 +3,6 @@
 #include <thread>
 
 #include "platform/text.h"
-#include "recording/writer.h"
 
 namespace reelwatch::recording {
 namespace {

@@ -1,5 +1,6 @@
 #include "recording/split.h"
 
+#include "recording/failure.h"
 #include "recording/names.h"
 
 namespace reelwatch::recording {

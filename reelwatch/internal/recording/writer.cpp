@@ -1,5 +1,7 @@
 #include "recording/writer.h"
 
+#include "recording/failure.h"
+
 namespace reelwatch::recording {
 namespace {
 

@@ -9,11 +9,6 @@
 
 namespace reelwatch::recording {
 
-/// A failure of the disk or the set-up, which will come again until the user does something about it.
-[[nodiscard]] inline std::unexpected<fault::Error> needsAction(std::string message, fault::MaybeError cause = {}) {
-    return std::unexpected(fault::Action(fault::Wrap(std::move(message), std::move(cause))));
-}
-
 /// Writes one raw file, and flushes it to disk once a second. Every failure of its own needs the user's action.
 class syncWriter {
 public:

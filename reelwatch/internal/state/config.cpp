@@ -35,8 +35,9 @@ fault::Result<void> validateSplitting(const Config& config) {
 fault::Result<void> Config::Validate() const {
     TRY(Proxy.Validate());
     TRY(validateSplitting(*this));
-    if (Theme != "system" && Theme != "dark" && Theme != "light")
+    if (Theme != "system" && Theme != "dark" && Theme != "light") {
         return Fail("choose System, Dark, or Light appearance");
+    }
     if (platform::trim(RecordingPath).empty()) return Fail("choose a recording folder");
     if (!within(PollSeconds, 10, 1800)) return Fail("normal interval must be between 10 and 1800 seconds");
     if (!within(ColdSeconds, PollSeconds, 7200)) {

@@ -79,8 +79,9 @@ cookieJar readHeader(std::string_view text) {
         const std::size_t equals = pair.find('=');
         const std::string_view name = platform::trim(pair.substr(0, equals), " \t");
         std::string_view value = equals == npos ? "" : pair.substr(equals + 1);
-        if (value.size() > 1 && value.starts_with('"') && value.ends_with('"'))
+        if (value.size() > 1 && value.starts_with('"') && value.ends_with('"')) {
             value = value.substr(1, value.size() - 2);
+        }
         if (isCookie(name, value)) cookies[std::string(name)] = value;
     }
     return cookies;
