@@ -278,6 +278,7 @@ package_windows() {
 # with_wine COMMAND...: runs it on a screen of its own, and stops Wine afterwards.
 with_wine() (
     deploy_qt "$root/build/windows/bin"
+    copy_stripped "$WINDOWS_PREFIX/bin/Qt6Test.dll" "$root/build/windows/bin"
     coproc screen { exec Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null; }
     trap "wineserver --kill || true; kill $screen_PID" EXIT
     read -r number <&"${screen[0]}"
