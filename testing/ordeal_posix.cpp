@@ -80,6 +80,12 @@ void Ledger::verify() {
     }
 }
 
+void Ledger::close() {
+    verify();
+    closed_ += std::exchange(frames_, {}).size();
+    must(platform::remove_tree(folder_));
+}
+
 void Ledger::verify_copy(const Path& flv, const Frames& noted) {
     for (const Path& file : files_under(flv.parent())) {
         if (!file.name().starts_with(flv.stem() + ".") || file.extension() != ".mp4") continue;
@@ -153,7 +159,7 @@ void Ordeal::check_next_start() {
     ASSERT_TRUE(eventually([&] { return queries() > queries_before || !program.alive(); }));
     settle(program);
     EXPECT_EQ(program.quit(), 0) << program.errors();
-    ledger_.verify();
+    ledger_.close();
 }
 
 void Ordeal::suffer_short_recordings() {

@@ -39,9 +39,11 @@ public:
     void note();
     /// Each file still begins with its noted frames, or has made way for an MP4 that decodes and holds them.
     void verify();
+    /// Verifies one last time and empties the folder, so that a long run fits on the drive.
+    void close();
 
     /// How many raw files have been seen, and how many of them were then found converted.
-    [[nodiscard]] std::size_t seen() const { return frames_.size(); }
+    [[nodiscard]] std::size_t seen() const { return closed_ + frames_.size(); }
     [[nodiscard]] std::size_t converted() const { return converted_.size(); }
 
 private:
@@ -56,6 +58,7 @@ private:
     platform::Path folder_;
     std::map<platform::Path, Frames> frames_;
     std::set<platform::Path> converted_;
+    std::size_t closed_ = 0;
 };
 
 /// Puts a built program through the worst that weeks of running bring. The program records `show` from several
