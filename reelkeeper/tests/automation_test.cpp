@@ -17,9 +17,9 @@ TEST(Pacing, BacksOffUntilACheckOrAMinuteOfRecordingSucceeds) {
         EXPECT_EQ(pacer.schedule_check_after_error(13, 60, false), delay);
     pacer.schedule_next_check(13, 60);
     clock.advance(65s);
-    EXPECT_FALSE(pacer.is_room_check_due(13));
+    EXPECT_FALSE(pacer.due_since(13));
     clock.advance(1s);
-    EXPECT_TRUE(pacer.is_room_check_due(13));
+    EXPECT_TRUE(pacer.due_since(13));
     EXPECT_EQ(pacer.schedule_check_after_error(13, 60, true), 30min);
     EXPECT_EQ(pacer.schedule_check_after_error(13, 60, false), 240s);
 
@@ -31,7 +31,7 @@ TEST(Pacing, BacksOffUntilACheckOrAMinuteOfRecordingSucceeds) {
     }
 
     pacer.schedule_next_check(2, UINT64_MAX);
-    EXPECT_FALSE(pacer.is_room_check_due(2));
+    EXPECT_FALSE(pacer.due_since(2));
     EXPECT_EQ(pacer.schedule_check_after_error(2, UINT64_MAX, false), 900s);
 }
 
@@ -91,7 +91,7 @@ TEST(Policy, DecidesByModeTriggerAndEnding) {
             apply_auto_policy_after_recording(room, c.end, {.auto_disable_after_record = c.disable_after}, pacer, now);
         const auto retry = platform::parse_rfc3339(room.auto_record_retry_at.value_or("")).value_or(now);
         EXPECT_EQ(fmt::format("{} {} {}", word(notice.reason), is_monitored(room, now) ? "on" : "off",
-                              pacer.is_room_check_due(0) ? "due" : std::to_string((retry - now) / 1s)),
+                              pacer.due_since(0) ? "due" : std::to_string((retry - now) / 1s)),
                   c.outcome);
     }
 }

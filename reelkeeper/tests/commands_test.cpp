@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "commands/dispatcher.h"
 #include "commands/updater.h"
 #include "engine.h"
@@ -12,8 +14,6 @@ using DataHome = InHome;
 
 TEST_F(Commands, RefuseUnknownNamesAndBadArguments) {
     EXPECT_FALSE(dispatch_command(*app, "Get_rooms", "{}", [](auto) { ADD_FAILURE(); }));
-    EXPECT_EQ(how_command_runs("delete_task"), Runs::synchronously);
-    EXPECT_EQ(how_command_runs("stop_record"), Runs::spawned);
     EXPECT_EQ(refusal("set_room_auto_record"),
               "invalid args `roomId` for command `set_room_auto_record`: command set_room_auto_record missing required "
               "key roomId");
@@ -27,6 +27,18 @@ TEST_F(Commands, RefuseUnknownNamesAndBadArguments) {
              {"save_settings_cmd", R"({"newSettings":{"proxy":1}})", "newSettings"}})
         EXPECT_THAT(refusal(command, Json::parse(arguments)),
                     StartsWith(fmt::format("invalid args `{}` for command `{}`: ", key, command)));
+}
+
+TEST_F(Commands, LeaveTheCallersThreadOnlyIfTheyMayWait) {
+    const auto answering_thread = [&](std::string_view command) {
+        std::promise<std::thread::id> promise;
+        auto thread = promise.get_future();
+        dispatch_command(*app, command, "",
+                         [answer = std::move(promise)](auto) mutable { answer.set_value(std::this_thread::get_id()); });
+        return thread.get();
+    };
+    EXPECT_EQ(answering_thread("delete_task"), std::this_thread::get_id());
+    EXPECT_NE(answering_thread("stop_record"), std::this_thread::get_id());
 }
 
 TEST_F(Commands, AddRefreshAndDeleteRooms) {

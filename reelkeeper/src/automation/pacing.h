@@ -23,7 +23,6 @@ public:
 
     /// Since when the room has been due; nothing if it is not.
     [[nodiscard]] std::optional<platform::Instant> due_since(Id room_id) const;
-    [[nodiscard]] bool is_room_check_due(Id room_id) const { return due_since(room_id).has_value(); }
 
     /// After one interval, and up to a tenth more, so that rooms do not fall due together. Forgets all failures.
     void schedule_next_check(Id room_id, std::uint64_t base_secs);

@@ -8,6 +8,8 @@
 namespace reelkeeper {
 namespace {
 
+enum class Runs { synchronously, spawned };
+
 struct Command {
     std::string_view name;
     Runs runs;
@@ -91,11 +93,6 @@ Result<std::string> run(AppState& app, const Command& called, std::string_view a
 }
 
 }  // namespace
-
-std::optional<Runs> how_command_runs(std::string_view name) {
-    const Command* called = find_command(name);
-    return called ? std::optional(called->runs) : std::nullopt;
-}
 
 bool dispatch_command(AppState& app, std::string_view name, std::string arguments, Answer answer) {
     const Command* called = find_command(name);

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "commands/commands.h"
+#include "flows/abandon.h"
 #include "flows/conversion.h"
 #include "flows/events.h"
 #include "store/tasks.h"
@@ -22,8 +23,10 @@ Result<RecordTask> begin_task_conversion(AppState& app, Id task_id) {
     if (task.is_running()) return fail("录制或转换尚未结束，请稍后再试");
     if (task.segment_output) return fail("请选择具体分段进行转换");
     if (!task.file_path.value_or("").ends_with(".flv")) return fail("找不到可转换的 FLV 文件");
-    TRY(set_task_status(*db, task_id, TaskStatus::finalizing));
-    TRY(announce(app, *db, task_id, StatusReason::conversion_started));
+    RecordTask converting = task;
+    converting.status = TaskStatus::finalizing;
+    TRY(set_task_status(*db, task_id, converting.status));
+    emit_recording_status(app, converting, StatusReason::conversion_started);
     return task;
 }
 
@@ -73,7 +76,9 @@ Result<std::string> convert_to_mp4(AppState& app, Id task_id) {
     TRY_ASSIGN(const OperationGuard guard, app.lifecycle.begin_operation());
     TRY_ASSIGN(const RecordTask task, begin_task_conversion(app, task_id));
     const auto remuxed = convert_flv_file(app, *task.file_path);
-    TRY(finish_task_conversion(app, task, remuxed));
+    const auto stored = finish_task_conversion(app, task, remuxed);
+    if (!stored) abandon_task_conversion(app, *app.database.lock(), task);
+    TRY(stored);
     TRY(remuxed);
     return remuxed->mp4.path;
 }
@@ -82,7 +87,7 @@ Result<std::string> convert_segment_to_mp4(AppState& app, Id segment_id) {
     TRY_ASSIGN(const OperationGuard guard, app.lifecycle.begin_operation());
     TRY_ASSIGN(const bool queued, queue_segment_conversion(*app.database.lock(), segment_id));
     if (!queued) return fail("该分段正在录制、转换中，或没有可转换的 FLV 文件");
-    TRY(announce_segment(app, segment_id));
+    (void)announce_segment(app, segment_id);  // Whatever fails, a queued segment needs its job.
     const auto path = convert_segment_job(app, segment_id);
     if (!path) app.lifecycle.record_exit_detail(path.error());
     return path;

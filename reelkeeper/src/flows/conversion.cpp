@@ -1,16 +1,13 @@
 #include "flows/conversion.h"
 
+#include "flows/abandon.h"
 #include "flows/events.h"
 
 namespace reelkeeper {
+namespace {
 
-Result<Remuxed> convert_flv_file(AppState& app, const platform::Path& flv) {
-    const std::lock_guard turn(app.conversion_lock);
-    return remux_flv_to_mp4(locate_ffmpeg(), flv, app.tasks.token());
-}
-
-Result<std::string> convert_segment_job(AppState& app, Id segment_id) {
-    const std::lock_guard turn(app.conversion_lock);
+/// The outcome as stored, or why the database could not take it.
+Result<Result<ConvertedFile>> convert_and_store(AppState& app, Id segment_id) {
     TRY(begin_segment_conversion(*app.database.lock(), segment_id));
     TRY_ASSIGN(const RecordSegment segment, get_segment(*app.database.lock(), segment_id));
     TRY(emit_segments_changed(app, segment.task_id));
@@ -21,7 +18,21 @@ Result<std::string> convert_segment_job(AppState& app, Id segment_id) {
     if (const auto kept = remuxed ? discard_flv(*remuxed) : std::nullopt)
         TRY(set_segment_conversion_error(*app.database.lock(), segment_id, *kept));
     TRY(emit_segments_changed(app, segment.task_id));
+    return Result<Result<ConvertedFile>>(std::in_place, outcome);
+}
 
+}  // namespace
+
+Result<Remuxed> convert_flv_file(AppState& app, const platform::Path& flv) {
+    const std::lock_guard turn(app.conversion_lock);
+    return remux_flv_to_mp4(locate_ffmpeg(), flv, app.tasks.token());
+}
+
+Result<std::string> convert_segment_job(AppState& app, Id segment_id) {
+    const std::lock_guard turn(app.conversion_lock);
+    const auto stored = convert_and_store(app, segment_id);
+    if (!stored) abandon_segment_conversion(app, *app.database.lock(), segment_id, stored.error());
+    TRY_ASSIGN(const Result<ConvertedFile> outcome, stored);
     TRY(outcome);
     return outcome->path;
 }

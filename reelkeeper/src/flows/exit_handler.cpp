@@ -1,5 +1,6 @@
 #include "flows/exit_handler.h"
 
+#include "flows/abandon.h"
 #include "flows/events.h"
 #include "flows/finalize.h"
 #include "flows/recovery_runtime.h"
@@ -62,7 +63,7 @@ private:
     /// Leaves neither a running task nor an active recovery behind: either would block the room for good.
     void give_up(const std::string& error) {
         const std::lock_guard operation(app_.operation_lock);
-        abandon_task(app_, context_.task_id, error);
+        abandon_task(app_, *app_.database.lock(), context_.task_id, error);
         if (!recovery_) return;
         emit_recovery_changed(app_, app_.recoveries.finish_recovery(*recovery_, RecoveryPhase::failed, error),
                               RecoveryEvent::failed);

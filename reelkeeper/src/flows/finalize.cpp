@@ -1,9 +1,9 @@
 #include "flows/finalize.h"
 
+#include "flows/abandon.h"
 #include "flows/conversion.h"
 #include "flows/events.h"
 #include "store/json.h"
-#include "store/repair.h"
 #include "store/rooms.h"
 #include "store/tasks.h"
 
@@ -156,7 +156,7 @@ private:
 
 Result<void> finalize_recording(AppState& app, const Finalization& request) {
     const auto result = Finalizer(app, request).run();
-    if (!result) abandon_task(app, request.task_id, result.error());
+    if (!result) abandon_task(app, *app.database.lock(), request.task_id, result.error());
     return result;
 }
 
@@ -166,16 +166,6 @@ Result<RecordTask> begin_finalizing(AppState& app, Connection& db, const RecordT
     TRY_ASSIGN(RecordTask marked, get_task(db, task.id));
     emit_recording_status(app, marked, StatusReason::finalizing);
     return marked;
-}
-
-void abandon_task(AppState& app, Id task_id, const std::string& error) {
-    const auto db = app.database.lock();
-    if (const auto task = get_task(*db, task_id); !task || !task->is_running()) return;
-    if (!repair_task(*db, task_id, app.clock.wall())) return;  // Then it is left to the exit flow, or the next start.
-    if (const auto task = get_task(*db, task_id)) {
-        const bool failed = task->status == TaskStatus::failed;
-        emit_recording_status(app, *task, failed ? StatusReason::failed : StatusReason::interrupted, error);
-    }
 }
 
 LiveVerification note_live_check(AppState& app, const RecordTask& task, const QueryResult<RoomInfo>& answer) {

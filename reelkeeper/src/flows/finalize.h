@@ -16,15 +16,12 @@ struct Finalization {
 };
 
 /// Turns a recording whose process has ended into a completed, interrupted or failed task, with its segments closed and
-/// its MP4 made. A task that is not running is left alone. Even after an error the task is closed, as far as the
+/// its MP4 made. A task that is not running is left alone. Even after an error the task is closed, as soon as the
 /// database allows. It waits, so call it under no lock.
 [[nodiscard]] Result<void> finalize_recording(AppState& app, const Finalization& request);
 
 /// Marks the task as finalizing and announces it. Returns it as stored.
 [[nodiscard]] Result<RecordTask> begin_finalizing(AppState& app, Connection& db, const RecordTask& task);
-
-/// Closes a task that `error` left running, which would otherwise block its room and the exit. Takes the database lock.
-void abandon_task(AppState& app, Id task_id, const std::string& error);
 
 /// Logs what the check of the room found after `task` ended. The message of the result is that of a failed query.
 [[nodiscard]] LiveVerification note_live_check(AppState& app, const RecordTask& task,

@@ -1,6 +1,7 @@
 #include "flows/start.h"
 
 #include "automation/schedule.h"
+#include "flows/abandon.h"
 #include "flows/events.h"
 #include "flows/launch.h"
 #include "flows/recovery_runtime.h"
@@ -106,13 +107,15 @@ private:
 
     std::unexpected<StartError> close_failed(Id task_id, const std::string& cause) {
         app_.logs->log_event(LogLevel::error, "recording_start_failed", {task_id, room_.id}, {{"error", cause}});
+        const std::string message = fmt::format("启动录制失败: {}", cause);
         const auto closed = [&]() -> Result<void> {
             TRY(finish_open_segments(*db_, task_id, TaskStatus::failed, {}, app_.clock.wall()));
             TRY(close_task(*db_, task_id, {.status = TaskStatus::failed}));
             TRY_ASSIGN(const RecordTask task, get_task(*db_, task_id));
-            emit_recording_status(app_, task, StatusReason::failed, fmt::format("启动录制失败: {}", cause), room_);
+            emit_recording_status(app_, task, StatusReason::failed, message, room_);
             return {};
         }();
+        if (!closed) abandon_task(app_, *db_, task_id, message);
         StartError error(closed ? cause : closed.error());
         error.auto_revision = room_.auto_record_revision;
         return std::unexpected(std::move(error));
