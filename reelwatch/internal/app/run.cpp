@@ -12,8 +12,7 @@
 namespace reelwatch::app {
 
 fault::Result<void> Run(const platform::Path& folder, bool preview) {
-    TRY_ASSIGN(const auto store, state::Store::Open(folder));
-    TRY_ASSIGN(const auto log, logging::Log::Open(folder));
+    TRY(state::Store::Open(folder));  // Damaged files are reported at once, whether or not the program is running.
 
     // Qt gets none of our arguments: it would read some of them as its own.
     char program[] = "reelwatch";
@@ -32,6 +31,10 @@ fault::Result<void> Run(const platform::Path& folder, bool preview) {
     };
     TRY_ASSIGN(const auto instance, platform::desktop::SingleInstance::claim(program, secondStart));
     if (!instance) return {};
+
+    // Only now are the files ours: an instance that was ending has been writing to them until this moment.
+    TRY_ASSIGN(const auto store, state::Store::Open(folder));
+    TRY_ASSIGN(const auto log, logging::Log::Open(folder));
 
     // Listening begins before the engine does, so that no signal can cut a recording short.
     const platform::desktop::QuitSignals quitSignals([&] { shown->close(); });
