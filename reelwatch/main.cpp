@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/run.h"
 #include "platform/environment.h"
+#include "platform/heap.h"
 #include "state/config.h"
 
 namespace {
@@ -16,6 +17,7 @@ fault::Result<void> run(const app::commandLine& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::share_one_heap();
     const auto options = app::parseCommandLine(platform::program_arguments(argc, argv));
     if (!options) {
         platform::write_standard_error(options.error().text() + "\n" + app::usage);

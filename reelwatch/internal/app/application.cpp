@@ -7,6 +7,7 @@
 #include "ffmpeg/find.h"
 #include "platform/desktop/opener.h"
 #include "platform/file.h"
+#include "platform/heap.h"
 
 namespace reelwatch::app {
 namespace {
@@ -143,6 +144,7 @@ void application::pruneHistory(std::stop_token stop) {
     std::string lastFailure;
     while (clock.sleep_for(5s, stop)) {
         const fault::MaybeError error = fault::ErrorOf(store.PruneMissingRecordings());
+        platform::trim_heap();  // That worked on a copy of the whole history.
         const std::string details = fault::Details(error);
         if (std::exchange(lastFailure, details) == details || !error) continue;
         log.WriteError(logging::Level::warn, "recordings",

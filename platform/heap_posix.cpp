@@ -1,0 +1,15 @@
+#include "platform/heap.h"
+
+#include <malloc.h>
+
+namespace platform {
+
+void share_one_heap() {
+    ::mallopt(M_ARENA_MAX, 1);
+}
+
+void trim_heap() {
+    ::malloc_trim(0);
+}
+
+}  // namespace platform
