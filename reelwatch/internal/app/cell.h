@@ -31,6 +31,7 @@ struct cell {
 
     std::vector<cellLine> lines{};
     QString tooltip{};
+    QString description{};  ///< For a screen reader: where its link leads.
     std::optional<cellAvatar> avatar{};
     control button = control::none;  ///< The first line is its text, or for a menu its accessible name.
     bool selectable = false;

@@ -1,5 +1,6 @@
 #include "app/filters.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include "platform/desktop/qt.h"
@@ -13,6 +14,8 @@ using monitor::Row;
 using state::Recording;
 
 std::string lower(std::string_view text) {
+    // Most of a log is ASCII, and all of it is searched at each key press.
+    if (std::ranges::all_of(text, [](unsigned char byte) { return byte < 0x80; })) return platform::ascii_lower(text);
     return platform::desktop::to_qt(text).toLower().toStdString();
 }
 

@@ -35,7 +35,10 @@ public:
         if (!session.avatar.empty()) content.avatar = {avatars.avatar(session.avatar), 32};
         if (content.looksLike(content_)) return;
         content_ = std::move(content);
-        setAccessibleDescription(content_.text());
+        QStringList description{content_.text()};
+        if (const auto& avatar = content_.avatar)
+            description << tr(avatar->picture.isNull() ? "TikTok account avatar placeholder" : "TikTok account avatar");
+        setAccessibleDescription(description.join('\n'));
         setToolTip(plainTooltip(session.tooltip));
         update();
     }
@@ -56,16 +59,17 @@ public:
                                     item(pageKey::logs, "Logs", glyph::fileText),
                                     item(pageKey::settings, "Settings", glyph::settings),
                                     {}});
-        setLayout(column(0, {brand(), growing(items), statusBlock()}, {14, 20, 14, 14}));
+        setLayout(column(24, {brand(), growing(items), statusBlock()}, {14, 20, 14, 20}));
     }
 
 private:
     static QLayout* brand() {
         auto* logo =
             new canvas(66, [](QPainter& painter, const QRect& place) { drawLogo(painter, place, currentTheme()); });
-        QLayout* names = column(4, {new label("Brightfold", {18, tone::text, QFont::Bold}),
-                                    new label("Reelwatch", {11, tone::muted, QFont::DemiBold})});
-        return column(14, {logo, names}, {10, 14, 10, 32});
+        return column(14,
+                      {logo, new label("Brightfold", {18, tone::text, QFont::Bold}),
+                       new label("Reelwatch", {11, tone::muted, QFont::DemiBold})},
+                      {10, 14, 10, 20});
     }
 
     QWidget* item(pageKey key, std::string_view title, glyph shape) {

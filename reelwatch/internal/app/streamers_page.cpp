@@ -44,6 +44,7 @@ cell statusCell(const Row& row) {
     QStringList tooltip;
     if (!row.Error.empty()) {
         status.lines.push_back({.text = tr("View logs"), .style = {10, tone::accent}, .link = true});
+        status.description = to_qt("View related logs for @" + row.Streamer.ID);
         tooltip << to_qt(row.Error);
     }
     if (row.Streamer.RecordingPaused && !row.Streamer.Paused)

@@ -48,6 +48,7 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (role == Qt::DisplayRole) return at(index).text();
+        if (role == Qt::AccessibleDescriptionRole) return at(index).description;
         if (role == Qt::ToolTipRole) return plainTooltip(at(index).tooltip);
         return {};
     }

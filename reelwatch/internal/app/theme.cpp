@@ -118,7 +118,6 @@ QColor theme::of(tone meaning) const {
         case tone::text: return text;
         case tone::muted: return muted;
         case tone::accent: return accent;
-        case tone::onAccent: return onAccent;
         case tone::danger: return danger;
         case tone::warning: return warning;
         case tone::success: return success;

@@ -6,7 +6,7 @@
 namespace reelwatch::app {
 
 /// What a colour means, whichever theme is in force.
-enum class tone { text, muted, accent, onAccent, danger, warning, success };
+enum class tone { text, muted, accent, danger, warning, success };
 
 struct theme {
     bool dark;

@@ -72,7 +72,8 @@ TEST_F(Window, OffersNoCommandWhileAnotherRuns) {
     ASSERT_TRUE(cellShows(0, 0, "@alice"));
 
     std::stop_source running = occupy();
-    EXPECT_FALSE(item(0, "Resume monitoring").isEnabled());
+    for (const char* name : {"Pause recording", "Resume monitoring", "Set low priority", "Remove streamer…"})
+        EXPECT_FALSE(item(0, name).isEnabled()) << name;
     pick(0, "Rename…");
     type("Streamer name", " <b>Cancel</b> ");
     EXPECT_FALSE(find<QAbstractButton>("Rename").isEnabled());
@@ -197,6 +198,22 @@ TEST_F(Window, AsksForAMissingAvatarOnceAMinuteAndOnlyOverHttps) {
     EXPECT_TRUE(internet.requests("/picture/plain").empty());
 }
 
+TEST_F(Window, AnnouncesARecordingAsTheSavedSettingsSay) {
+    tiktok.go_live("alice", harness::make_flv(), {.ending = harness::Ending::stall});
+    open();
+    std::vector<std::string> announced;
+    QObject::disconnect(&*model, &application::recordingAnnounced, nullptr, nullptr);  // Spares the real desktop.
+    const QObject listener;
+    QObject::connect(&*model, &application::recordingAnnounced, &listener,
+                     [&](const std::string& name) { announced.push_back(name); });
+
+    configure([](state::Config& config) { config.Notifications = true; });
+    ASSERT_FALSE(model->form.cfg.Notifications);
+    must(model->engine->Add("alice", "Cancel"));
+    ASSERT_TRUE(soon([&] { return !announced.empty(); }));
+    EXPECT_THAT(announced, testing::ElementsAre("Cancel"));
+}
+
 TEST_F(Window, StaysUntilTheShutDownIsDoneAndRemembersItsPlace) {
     open();
     window->setGeometry(30, 40, 1100, 700);
@@ -204,6 +221,9 @@ TEST_F(Window, StaysUntilTheShutDownIsDoneAndRemembersItsPlace) {
     EXPECT_FALSE(window->close());
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
+    window->showMinimized();
+    window->bringToFront();  // What a second start asks for.
+    EXPECT_FALSE(window->isMinimized());
     running.request_stop();
     EXPECT_TRUE(soon([&] { return window->close(); }));
 
