@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include "platform/environment.h"
+
 namespace reelwatch {
 namespace {
 
@@ -36,6 +38,21 @@ TEST_F(Program, YieldsToARunningInstanceButNotToAKilledOne) {
     must(first.kill());
     must(first.wait());
     EXPECT_EQ(start().exit_code(), std::nullopt);
+}
+
+TEST_F(Program, KeepsTheLastWritesOfAnInstanceThatItWaitedFor) {
+    const platform::Path locks = must(platform::shared_folder());
+    must(platform::create_folders(locks));
+    platform::File ending = must(platform::File::open(locks / "reelwatch.lock", platform::File::Mode::append));
+    ASSERT_TRUE(must(ending.try_lock()));
+
+    const platform::Process waiting = must(platform::Process::start(command()));
+    ASSERT_TRUE(harness::eventually([&] { return exists(folder / "config.json") && exists(folder / "data.json"); }));
+    must(store()->SaveConfig({.Theme = "dark", .RecordingPath = scratch.path().text()}));
+    must(ending.close());
+
+    ASSERT_TRUE(harness::eventually([&] { return store()->Config().Window.Width > 0; }));
+    EXPECT_EQ(store()->Config().Theme, "dark");
 }
 
 }  // namespace
