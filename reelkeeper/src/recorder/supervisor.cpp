@@ -46,7 +46,7 @@ ProcessOutcome wait_for_end(Process& process, platform::Clock& clock, std::stop_
     const auto exit_code = process.wait(std::move(stop));
     if (exit_code) return process_exit_outcome(exit_code, false);
     if (exit_code.error().kind == platform::ErrorKind::cancelled) return stop_or_kill(process, clock);
-    process.kill();  // Its pipes must close, or the readers would never end.
+    (void)process.kill();  // Its pipes must close, or the readers would never end.
     return process_exit_outcome(exit_code, false);
 }
 

@@ -16,7 +16,7 @@ public:
 private:
     void draw(QPainter& painter, const theme& colours) override {
         if (isChecked() || underMouse()) fillRounded(painter, rect(), 6, faded(colours.accent, isChecked() ? 1 : 0.08));
-        drawIcon(painter, shape_, QRectF(12, (height() - 16) / 2, 16, 16),
+        drawIcon(painter, shape_, QRect(12, (height() - 16) / 2, 16, 16),
                  isChecked() ? colours.onAccent : colours.accent);
         painter.setPen(isChecked() ? colours.onAccent : colours.text);
         painter.drawText(rect().adjusted(36, 0, -12, 0), Qt::AlignVCenter, text());
