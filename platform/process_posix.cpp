@@ -158,6 +158,7 @@ Result<system::PipeEnds> system::make_pipe() {
 
 Result<std::unique_ptr<system::Child>> system::Child::start(const Path& program, const Command& command,
                                                             const StandardStreams& streams) {
+    ::fcntl(descriptor(streams.input), F_SETPIPE_SZ, 512 * 1024);  // Room for us to prepare while the child works.
     TRY_ASSIGN(PipeEnds lifeline, make_pipe());
     TRY_ASSIGN(const pid_t started, spawn(program, command,
                                           {descriptor(streams.input), descriptor(streams.output),

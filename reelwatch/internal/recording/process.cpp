@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <thread>
+
 #include "ffmpeg/find.h"
 #include "platform/file.h"
 #include "recording/encode.h"
@@ -58,7 +60,13 @@ private:
 
     [[nodiscard]] fault::Result<void> remux() const {
         TRY_ASSIGN(const recordedTracks recorded, copyFLV());
+        // The disk takes the copy while the processor decodes it.
+        fault::Result<void> flushed;
+        std::jthread flushing([&] { flushed = flushCopy(firstOutput()); });
         TRY(verifyCopyProgress(firstOutput()));
+        flushing.join();
+        TRY(flushed);
+
         TRY_ASSIGN(const tracks copied,
                    orAskUser(tracksOfMP4(firstOutput()), "FFmpeg produced no processed copy; raw FLV kept"));
         TRY(verifyTrack("video", recorded.video, copied.video));

@@ -76,10 +76,15 @@ fault::Result<void> copyProcessedExclusive(const fault::Token& token, const Path
     return {};
 }
 
-fault::Result<void> publish(const fault::Token& token, const Path& finished, const Path& target) {
+fault::Result<void> flushCopy(const Path& finished) {
     if (const auto synced = syncProcessedCopy(finished); !synced) {
         return needsAction("the processed copy could not be safely synchronized to disk; raw FLV kept", synced.error());
     }
+    return {};
+}
+
+fault::Result<void> publish(const fault::Token& token, const Path& finished, const Path& target) {
+    TRY(flushCopy(finished));
     if (const auto stopped = token.Err()) return processingFailure(stopped, *stopped, {}, steps::publish);
     TRY(giveName(token, finished, target));
     if (const auto synced = syncProcessedCopy(target); !synced) {

@@ -19,4 +19,7 @@ namespace reelwatch::recording {
 [[nodiscard]] fault::Result<void> copyProcessedExclusive(const fault::Token& token, const platform::Path& source,
                                                          const platform::Path& target);
 
+/// Returns once the copy is on the disk. `publish` does this too, and then finds little left to do.
+[[nodiscard]] fault::Result<void> flushCopy(const platform::Path& finished);
+
 }  // namespace reelwatch::recording

@@ -11,6 +11,8 @@ using platform::Process;
 
 constexpr std::size_t keptErrorOutput = 8192;
 constexpr std::size_t longestProgressLine = 4096;
+/// Most tags are tiny, and each write wakes FFmpeg.
+constexpr std::size_t feedBatch = 128 * 1024;
 
 struct outcome {
     fault::MaybeError failure;
@@ -27,12 +29,16 @@ void followProgress(platform::Reader& output, Phase phase, const ProgressCallbac
 }
 
 void feed(processingFLV& input, platform::Pipe& pipe, outcome& result) {
-    while (true) {
-        const auto piece = input.next();
-        result.inputFailure = fault::ErrorOf(piece);
-        if (!piece || piece->empty()) return;
+    std::string batch;
+    for (bool more = true; more; batch.clear()) {
+        while (more && batch.size() < feedBatch) {
+            const auto piece = input.next();
+            result.inputFailure = fault::ErrorOf(piece);
+            more = piece && !piece->empty();
+            if (more) batch += *piece;
+        }
         // Even if FFmpeg then reports success, its copy lacks the rest.
-        if (!pipe.write(*piece)) return void(result.failure = fault::Error("FFmpeg stopped reading its input"));
+        if (!pipe.write(batch)) return void(result.failure = fault::Error("FFmpeg stopped reading its input"));
     }
 }
 
