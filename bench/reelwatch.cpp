@@ -104,9 +104,11 @@ struct Stage {
         return must(platform::parse_json(must(platform::read_file(folder.path() / "data.json")))).at("recordings");
     }
 
-    [[nodiscard]] bool all_have(const char* key) const {
+    /// An entry that is still recording ends in the year 1.
+    [[nodiscard]] bool all_ended() const {
         const platform::Json entries = history();
-        return !entries.empty() && std::ranges::all_of(entries, [&](const auto& entry) { return entry.contains(key); });
+        const auto ended = [](const platform::Json& entry) { return entry.at("ended_at") > "0002"; };
+        return !entries.empty() && std::ranges::all_of(entries, ended);
     }
 
     /// One streamer who sends a gigabyte at full speed, once `go` is set.
@@ -146,8 +148,7 @@ Duration cpu_to_save(Saver saver) {
     const Duration before = usage_of(program.id()).cpu;
     go.set(true);
     wait_until([&] {
-        return show->bytes_sent() == gigabyte &&
-               (!program.alive() || (saver != Saver::curl && stage.all_have("ended_at")));
+        return show->bytes_sent() == gigabyte && (!program.alive() || (saver != Saver::curl && stage.all_ended()));
     });
     return usage_of(program.id()).cpu - before;
 }
@@ -199,7 +200,7 @@ void measure_crowd() {
     stage.tiktok.set_web_status(503);
     stage.tiktok.set_fallback_status(503);
     show->interrupt(harness::Ending::clean);
-    wait_until([&] { return stage.all_have("ended_at"); });
+    wait_until([&] { return stage.all_ended(); });
     std::int64_t saved = 0;
     for (const auto& entry : stage.history()) saved += must(platform::status(entry.at("path").get<std::string>())).size;
     const std::int64_t sent = show->bytes_sent();
@@ -251,7 +252,7 @@ void measure_conversion() {
     RunningProgram program(stage.reelwatch());
     wait_until([&] { return show->viewers() > 0; });
     stage.tiktok.go_offline("one");
-    wait_until([&] { return stage.all_have("ended_at"); });
+    wait_until([&] { return stage.all_ended(); });
 
     const platform::Instant start = real_time.now();
     const std::int64_t heap_before = usage_of(program.id()).heap;
@@ -260,7 +261,7 @@ void measure_conversion() {
     wait_until([&] {
         note_passes(program.id(), passes);
         heap_peak = std::max(heap_peak, usage_of(program.id()).heap);
-        return stage.all_have("processed_path");
+        return stage.history().at(0).contains("processed_path");
     });
     const platform::Instant middle = real_time.now();
     for (const auto& [id, words] : passes) run_by_hand(words, stage.history().at(0).at("path"));

@@ -49,8 +49,8 @@ protected:
         EXPECT_EQ(read("config.json").at("split_minutes"), 1);
         const platform::Json data = read("data.json");
         EXPECT_EQ(data.at("streamers").size(), std::size_t{streamers});
-        return static_cast<int>(std::ranges::count_if(data.at("recordings"),
-                                                      [](const auto& entry) { return !entry.contains("ended_at"); }));
+        const auto is_open = [](const platform::Json& entry) { return entry.at("ended_at") == "0001-01-01T00:00:00Z"; };
+        return static_cast<int>(std::ranges::count_if(data.at("recordings"), is_open));
     }
 
 private:
