@@ -1,5 +1,7 @@
 #include "platform/task.h"
 
+#include <system_error>
+
 namespace platform {
 
 TaskGroup::~TaskGroup() {
@@ -7,14 +9,21 @@ TaskGroup::~TaskGroup() {
     join();
 }
 
-void TaskGroup::spawn(Task task) {
-    const std::lock_guard lock(mutex_);
+Result<void> TaskGroup::spawn(Task task) {
+    std::unique_lock lock(mutex_);
     const auto self = running_.emplace(running_.end());
-    *self = std::thread([this, self, task = std::move(task)]() mutable {
-        task(token());
-        task = nullptr;  // What it captured is released before anybody is told that it is over.
-        retire(self);
-    });
+    try {
+        *self = std::thread([this, self, task = std::move(task)]() mutable {
+            task(token());
+            task = nullptr;  // What it captured is released before anybody is told that it is over.
+            retire(self);
+        });
+        return {};
+    } catch (const std::system_error& error) {
+        running_.erase(self);
+        lock.unlock();
+        return failure(ErrorKind::other, error.code().message());
+    }
 }
 
 // A thread cannot join itself, so each that ends joins the one that ended before it.

@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/error.h"
+
 namespace platform {
 
 /// Owns any number of tasks, each on a thread of its own. Its destructor stops and joins them, so declare it after
@@ -25,8 +27,9 @@ public:
     TaskGroup& operator=(const TaskGroup&) = delete;
     ~TaskGroup();
 
-    /// Callable from any thread, a task's included. After `request_stop` a new task runs with a stopped token.
-    void spawn(Task task);
+    /// Callable from any thread, a task's included. After `request_stop` a new task runs with a stopped token. When the
+    /// system has no thread to spare, the task is dropped unrun, and what it captured is released before this returns.
+    Result<void> spawn(Task task);
     void request_stop() { stop_.request_stop(); }
     /// Waits until no task is left, counting those that start meanwhile. A task must not call it.
     void join();

@@ -64,27 +64,69 @@ TEST_F(Logs, RotateAndSweepOnlyTheirOwnBackups) {
     put("recorder.log", full);
     logs.apply_log_settings({.log_max_size_mib = 2000, .log_backup_count = 3});
 
-    EXPECT_THAT(names_in(log_folder),
-                ElementsAre("other.9.log", "recorder.09.log", "recorder.1.log", "recorder.3.log", "recorder.log"));
-    EXPECT_EQ(content_of(log_folder / "recorder.3.log"), "recorder.2.log");
+    EXPECT_THAT(names_in(log_folder), ElementsAre("other.9.log", "recorder.09.log", "recorder.1.log", "recorder.2.log",
+                                                  "recorder.3.log", "recorder.log"));
+    EXPECT_EQ(content_of(log_folder / "recorder.3.log"), "recorder.3.log");
     EXPECT_EQ(content_of(log_folder / "recorder.1.log").size(), full.size());
     EXPECT_EQ(json_lines(log_folder / "recorder.log").at(0)["details"].dump(),
               R"({"backup_count":3,"max_size_mib":5})");
 }
 
-TEST_F(Logs, LoseNoBackupWhileTheCurrentFileCannotBeMoved) {
-    const auto backups = {"recorder.1.log", "recorder.2.log", "recorder.3.log", "recorder.4.log"};
-    for (const char* name : backups) put(name, name);
+/// The lines of the log and its backups, oldest first: "event room" for an entry, the text or the size of any other.
+std::vector<std::string> lines_of_all(const Path& folder, std::uint64_t backups) {
+    std::vector<std::string> lines;
+    for (std::uint64_t number = backups + 1; number-- > 0;) {
+        const Path file = folder / (number == 0 ? "recorder.log" : fmt::format("recorder.{}.log", number));
+        const std::string text = content_of(file);
+        for (const std::string_view line : platform::split(text, '\n')) {
+            if (line.empty()) continue;
+            const auto entry = platform::parse_json(line);
+            if (entry)
+                lines.push_back(fmt::format("{} {}", (*entry)["event"].get<std::string>(), (*entry)["room_id"].dump()));
+            else
+                lines.push_back(line.size() < 100 ? std::string(line) : fmt::format("{} bytes", line.size()));
+        }
+    }
+    return lines;
+}
+
+// A folder that is not empty can be neither removed nor replaced, like a backup that a viewer holds open on Windows.
+TEST_F(Logs, LoseNoLineWhileABackupIsHeldOverSeveralRotations) {
+    logs.apply_log_settings({.log_max_size_mib = 1, .log_backup_count = 3});
+    put("recorder.1.log", "older");
+    put("recorder.2.log", "oldest");
+    must(platform::create_folder(log_folder / "recorder.3.log"));
+    put("recorder.3.log/held", "");
+
+    const Path current = log_folder / "recorder.log";
+    for (const Id round : {1, 2, 3}) {
+        must(platform::write_file(current, content_of(current) + std::string(1024 * 1024, 'x') + "\n"));
+        logs.log_event(LogLevel::info, "line", {.room_id = round}, {});
+    }
+    EXPECT_EQ(content_of(log_folder / "recorder.1.log"), "older");
+    EXPECT_EQ(content_of(log_folder / "recorder.2.log"), "oldest");
+    EXPECT_THAT(logs.get_recording_log_info().last_error.value_or(""), HasSubstr(" 日志轮换失败: "));
+
+    must(platform::remove_file(log_folder / "recorder.3.log/held"));
+    must(platform::remove_folder(log_folder / "recorder.3.log"));
+    logs.log_event(LogLevel::info, "line", {.room_id = 4}, {});
+    EXPECT_THAT(lines_of_all(log_folder, 3),
+                ElementsAre("oldest", "older", "logging_configured null", "1048576 bytes", "line 1", "1048576 bytes",
+                            "line 2", "1048576 bytes", "line 3", "line 4"));
+    EXPECT_THAT(names_in(log_folder),
+                ElementsAre("recorder.1.log", "recorder.2.log", "recorder.3.log", "recorder.log"));
+}
+
+TEST_F(Logs, TakeWhatAnEarlierRotationLeftIntoTheBackups) {
+    put("recorder.0.log", "between");
+    put("recorder.1.log", "older");
     put("recorder.log", full);
-    must(platform::create_folder(log_folder / "recorder.0.log"));  // Makes the rename fail, as a viewer's lock would.
-
-    for (int write = 0; write < 5; ++write) log();
-    for (const char* name : backups) EXPECT_EQ(content_of(log_folder / name), name);
-    EXPECT_THAT(logs.get_recording_log_info().last_error.value_or(""), HasSubstr(" 日志写入失败: "));
-
-    must(platform::remove_folder(log_folder / "recorder.0.log"));
     log();
-    EXPECT_EQ(json_lines(log_folder / "recorder.log").size(), 1U);
+    EXPECT_EQ(content_of(log_folder / "recorder.3.log"), "older");
+    EXPECT_EQ(content_of(log_folder / "recorder.2.log"), "between");
+    EXPECT_EQ(content_of(log_folder / "recorder.1.log"), full);
+    EXPECT_THAT(names_in(log_folder),
+                ElementsAre("recorder.1.log", "recorder.2.log", "recorder.3.log", "recorder.log"));
 }
 
 }  // namespace

@@ -54,6 +54,33 @@ TEST_F(Quitting, WaitsForRecordingsAndConversionsAndKeepsRoomsWatched) {
     EXPECT_EQ(room(watched)["auto_record_enabled"], true);
 }
 
+TEST_F(Quitting, WaitsForThousandsOfQueuedConversionsWithoutAThreadForEach) {
+    const Path threads = "/proc/self/task";
+    if (!platform::is_folder(threads)) GTEST_SKIP() << "the system does not list a process's threads";
+    const auto thread_count = [&] { return must(platform::list_folder(threads)).size(); };
+    edit_settings({{"segment_recording_enabled", true}, {"auto_convert_mp4", true}});
+    auto conversions = app->conversion_lock.acquire({});
+    const Id task_id = record(add_room({.live = true, .broadcast = endless_show()}));
+    // The parts of a long show, in a folder that is gone, so that each conversion fails at once.
+    execute(
+        fmt::format("WITH RECURSIVE part(n) AS (SELECT 2 UNION ALL SELECT n + 1 FROM part WHERE n < 3001) "
+                    "INSERT INTO record_segments (task_id, segment_index, file_path, start_time, status) "
+                    "SELECT {}, n, '{}/' || n || '.flv', '2026-01-01T00:00:00Z', 'completed' FROM part",
+                    task_id, (home / "gone").text()));
+    const std::size_t recording = thread_count();
+
+    request_quit(*app);
+    ASSERT_TRUE(eventually([&] { return task(task_id)["status"] == "completed"; }));
+    EXPECT_LT(thread_count(), recording + 4);
+    EXPECT_EQ(shell.exit_code, -1);
+
+    // Converting them all would announce thousands of parts thousands of times.
+    execute("DELETE FROM record_segments WHERE segment_index > 1");
+    conversions.unlock();
+    ASSERT_TRUE(exits());
+    EXPECT_THAT(task(task_id)["segments"][0]["file_path"].get<std::string>(), EndsWith(".mp4"));
+}
+
 TEST_F(Quitting, GivesUpAfterFiveMinutesAndGoesOnWorking) {
     const OperationGuard stuck = must(app->lifecycle.begin_operation());
     request_quit(*app);

@@ -97,13 +97,15 @@ Result<std::string> run(AppState& app, const Command& called, std::string_view a
 bool dispatch_command(AppState& app, std::string_view name, std::string arguments, Answer answer) {
     const Command* called = find_command(name);
     if (!called) return false;
-    auto call = [&app, called, json = std::move(arguments), reply = std::move(answer)](std::stop_token) mutable {
-        reply(run(app, *called, json));
-    };
-    if (called->runs == Runs::spawned)
-        app.tasks.spawn(std::move(call));
-    else
-        call({});
+    if (called->runs == Runs::synchronously) {
+        answer(run(app, *called, arguments));
+        return true;
+    }
+    // Shared, so that a call whose task cannot start is still answered.
+    const auto reply = std::make_shared<Answer>(std::move(answer));
+    const auto spawned = app.tasks.spawn(
+        [&app, called, json = std::move(arguments), reply](std::stop_token) { (*reply)(run(app, *called, json)); });
+    if (!spawned) (*reply)(fail("无法启动命令 `{}`: {}", called->name, spawned.error().message));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "flows/abandon.h"
 
+#include <nlohmann/json.hpp>
+
 #include "flows/events.h"
 #include "store/repair.h"
 #include "store/segment_store.h"
@@ -19,10 +21,14 @@ void keep_trying(AppState& app, Connection& db, std::function<Result<void>(Conne
         return closed || closed.error() == no_rows;
     };
     if (is_settled(db)) return;
-    app.tasks.spawn([&app, is_settled](std::stop_token stop) {
+    const auto spawned = app.tasks.spawn([&app, is_settled](std::stop_token stop) {
         while (app.clock.sleep_for(retry_interval, stop))
             if (is_settled(*app.database.lock())) return;
     });
+    // The next start repairs the row instead.
+    if (!spawned)
+        app.logs->log_event(LogLevel::error, "abandon_retry_failed", LogSubject{},
+                            {{"error", spawned.error().message}});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 
 #include "automation/pacing.h"
@@ -14,6 +15,13 @@
 #include "store/recording_log.h"
 
 namespace reelkeeper {
+
+/// Segments that wait for their conversion, in order, each with a share of its recording's guard.
+struct ConversionQueue {
+    std::deque<std::pair<Id, OperationGuard>> waiting;
+    /// Whether a task takes them up; it ends when none is left.
+    bool served = false;
+};
 
 /// All that the flows and the commands share. `setup_app` makes the one there is.
 ///
@@ -35,6 +43,8 @@ struct AppState {
     platform::FairMutex operation_lock;
     /// Held for every remux, so that conversions leave the disk to the recordings.
     platform::FairMutex conversion_lock;
+    /// A leaf, never held while converting.
+    platform::Guarded<ConversionQueue> conversions;
 
     LifecycleState lifecycle;
     DouyinClient douyin;

@@ -21,6 +21,38 @@ Result<Result<ConvertedFile>> convert_and_store(AppState& app, Id segment_id) {
     return Result<Result<ConvertedFile>>(std::in_place, outcome);
 }
 
+void serve_conversions(AppState& app) {
+    for (;;) {
+        auto queue = app.conversions.lock();
+        if (queue->waiting.empty()) {
+            queue->served = false;
+            return;
+        }
+        const auto [segment_id, share] = std::move(queue->waiting.front());
+        queue->waiting.pop_front();
+        queue.unlock();
+        (void)convert_segment_job(app, segment_id);  // Its outcome is in the segment's row.
+    }
+}
+
+/// Queues the jobs behind those that wait already. A queue whose task cannot start fails all it holds, so that no
+/// segment stays queued without a job.
+void enqueue_conversions(AppState& app, const std::vector<Id>& segment_ids, const OperationGuard& guard) {
+    auto queue = app.conversions.lock();
+    for (const Id segment_id : segment_ids) queue->waiting.emplace_back(segment_id, guard);
+    if (queue->served) return;
+    const auto served = app.tasks.spawn([&app](std::stop_token) { serve_conversions(app); });
+    if (served) {
+        queue->served = true;
+        return;
+    }
+    const auto stranded = std::exchange(queue->waiting, {});
+    queue.unlock();
+    const std::string error = fmt::format("无法启动转换任务: {}", served.error().message);
+    for (const auto& [segment_id, share] : stranded)
+        abandon_segment_conversion(app, *app.database.lock(), segment_id, error);
+}
+
 }  // namespace
 
 Result<Remuxed> convert_flv_file(AppState& app, const platform::Path& flv) {
@@ -38,15 +70,10 @@ Result<std::string> convert_segment_job(AppState& app, Id segment_id) {
 }
 
 ConversionBatch::~ConversionBatch() {
-    for (const Id segment_id : segment_ids_) {
-        auto job = [&app = app_, segment_id, share = guard_](std::stop_token) {
-            (void)convert_segment_job(app, segment_id);  // Its outcome is in the segment's row.
-        };
-        if (guard_)
-            app_.tasks.spawn(std::move(job));
-        else
-            job({});
-    }
+    if (guard_ && !segment_ids_.empty())
+        enqueue_conversions(app_, segment_ids_, guard_);
+    else if (!guard_)
+        for (const Id segment_id : segment_ids_) (void)convert_segment_job(app_, segment_id);
 }
 
 Result<void> ConversionBatch::queue_completed(Connection& db, Id task_id) {

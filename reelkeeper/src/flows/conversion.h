@@ -19,7 +19,8 @@ namespace reelkeeper {
 /// queued would block its room. Declare it before taking the database lock.
 class ConversionBatch {
 public:
-    /// The jobs become tasks that share `guard`. Without one they run in the destructor, one after another.
+    /// The jobs join the queue that one task serves, each with a share of `guard`. Without a guard they run in the
+    /// destructor, one after another.
     ConversionBatch(AppState& app, OperationGuard guard) : app_(app), guard_(std::move(guard)) {}
     ConversionBatch(const ConversionBatch&) = delete;
     ConversionBatch& operator=(const ConversionBatch&) = delete;

@@ -1,7 +1,5 @@
 #include "flows/exit_flow.h"
 
-#include <thread>
-
 #include "flows/events.h"
 #include "flows/recovery_runtime.h"
 #include "store/repair.h"
@@ -48,9 +46,11 @@ Result<void> drain_for_exit(AppState& app, const std::stop_token& limit) {
 }
 
 Result<void> shutdown_with_window(AppState& app, const std::stop_token& limit) {
-    const std::jthread reveal([&](std::stop_token done) {
+    platform::TaskGroup reveal;
+    const auto spawned = reveal.spawn([&](std::stop_token done) {
         if (app.clock.sleep_for(unnoticed_exit, std::move(done))) app.shell.show_main_window();
     });
+    if (!spawned) app.shell.show_main_window();
     return drain_for_exit(app, limit);
 }
 
@@ -73,7 +73,11 @@ void run_shutdown(AppState& app, const std::stop_token& stop) {
 void request_quit(AppState& app) {
     if (!app.lifecycle.begin_exit()) return;
     emit_lifecycle_status(app);
-    app.tasks.spawn([&app](std::stop_token stop) { run_shutdown(app, stop); });
+    const auto spawned = app.tasks.spawn([&app](std::stop_token stop) { run_shutdown(app, stop); });
+    if (spawned) return;
+    app.lifecycle.set_lifecycle_message(fmt::format("退出未完成: 无法启动退出任务: {}", spawned.error().message), true);
+    app.shell.show_main_window();
+    emit_lifecycle_status(app);
 }
 
 std::map<Id, ProcessStatus> stop_all_for_exit(AppState& app) {

@@ -66,8 +66,11 @@ Result<RecordTask> launch_recording_process(AppState& app, Connection& db, const
     TRY(app.recorder.spawn_recording_process(recording, launch.settings, [&app, context](ProcessOutcome outcome) {
         return on_recording_process_exit(app, context, std::move(outcome));
     }));
-    if (context.segments)
-        app.tasks.spawn([context](std::stop_token) { context.segments->run_segment_runtime(context.guard); });
+    if (context.segments) {
+        const auto spawned =
+            app.tasks.spawn([context](std::stop_token) { context.segments->run_segment_runtime(context.guard); });
+        if (!spawned) context.segments->end_unstarted(fmt::format("无法启动分段任务: {}", spawned.error().message));
+    }
     return task;
 }
 

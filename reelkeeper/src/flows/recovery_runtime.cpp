@@ -1,5 +1,7 @@
 #include "flows/recovery_runtime.h"
 
+#include <nlohmann/json.hpp>
+
 #include "flows/events.h"
 #include "flows/start.h"
 #include "store/rooms.h"
@@ -173,8 +175,12 @@ Result<void> attempt_recovery_restart(AppState& app, const RecoveryHandle& recov
 }
 
 void spawn_recovery_media_watch(AppState& app, Id room_id, Id task_id) {
-    app.tasks.spawn(
+    const auto spawned = app.tasks.spawn(
         [&app, room_id, task_id](std::stop_token stop) { watch_recovery_media(app, room_id, task_id, stop); });
+    // The exit handler still takes the media that it finds, so the recovery only learns of it late.
+    if (!spawned)
+        app.logs->log_event(LogLevel::error, "recovery_media_watch_failed", {.task_id = task_id, .room_id = room_id},
+                            {{"error", spawned.error().message}});
 }
 
 void note_recovery_media(AppState& app, Id room_id, Id task_id, const RecordingProgress& progress) {

@@ -44,11 +44,13 @@ Result<void> Recorder::spawn_recording_process(const Recording& recording, const
 
     const auto entry = std::make_shared<ProcessEntry>(recording.room_id, clock_.now());
     processes_.lock()->insert_or_assign(recording.task_id, entry);
-    tasks_.spawn([this, task_id = recording.task_id, entry, process = *std::move(started),
-                  handler = std::move(on_exit)](std::stop_token) mutable {
+    const auto spawned = tasks_.spawn([this, task_id = recording.task_id, entry, process = *std::move(started),
+                                       handler = std::move(on_exit)](std::stop_token) mutable {
         follow(task_id, *entry, std::move(process), std::move(handler));
     });
-    return {};
+    // The child went with the task, and ended with it.
+    if (!spawned) processes_.lock()->erase(recording.task_id);
+    return explain("无法启动录制监视任务: {}", spawned);
 }
 
 void Recorder::follow(Id task_id, ProcessEntry& entry, platform::Process process, ExitHandler on_exit) {

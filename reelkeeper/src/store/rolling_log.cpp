@@ -37,10 +37,12 @@ void RollingLog::append(std::string line) {
     line += '\n';
     const auto state = state_.lock();
     if (!state->limits.enabled) return;
-    if (const auto written = write(*state, line); !written) {
-        state->last_error = fmt::format("{} 日志写入失败: {}", format_log_time(clock_.wall()),
-                                        sanitize_log_text(written.error().message));
-    }
+    if (const auto written = write(*state, line); !written)
+        state->last_error = failure_text("日志写入失败", written.error());
+}
+
+std::string RollingLog::failure_text(std::string_view what, const platform::Error& error) const {
+    return fmt::format("{} {}: {}", format_log_time(clock_.wall()), what, sanitize_log_text(error.message));
 }
 
 std::string RollingLog::backup_name(std::uint64_t number) const {
@@ -49,15 +51,22 @@ std::string RollingLog::backup_name(std::uint64_t number) const {
 
 platform::Result<void> RollingLog::write(State& state, std::string_view line) const {
     TRY(platform::create_folders(folder_));
-    if (state.sweep_pending) TRY(sweep(state.limits.backup_count));
-    state.sweep_pending = false;
+    if (state.sweep_pending) {
+        if (const auto swept = sweep(state.limits.backup_count); swept)
+            state.sweep_pending = false;
+        else
+            state.last_error = failure_text("日志清理失败", swept.error());
+    }
 
     const Path current = folder_ / fmt::format("{}.log", stem_);
     const auto status = platform::status(current);
     TRY(unless_missing(status));
     const auto size = static_cast<std::uint64_t>(status ? status->size : 0);
-    if (size > 0 && size + line.size() > state.limits.max_size_mib * mebibyte)
-        TRY(rotate(current, state.limits.backup_count));
+    // A rotation that a held backup blocks is tried again at the next line, which meanwhile goes where the others are.
+    if (size > 0 && size + line.size() > state.limits.max_size_mib * mebibyte) {
+        if (const auto rotated = rotate(current, state.limits.backup_count); !rotated)
+            state.last_error = failure_text("日志轮换失败", rotated.error());
+    }
 
     TRY_ASSIGN(auto file, platform::File::open(current, platform::File::Mode::append));
     TRY(file.write(line));
@@ -75,14 +84,24 @@ platform::Result<void> RollingLog::sweep(std::uint64_t backup_count) const {
     return {};
 }
 
+// A viewer may hold any file here for hours, and then neither it nor its place can be taken. So every step moves a file
+// into a place that is free: a step that fails has moved nothing, and those before it have only moved the gap down.
 platform::Result<void> RollingLog::rotate(const Path& current, std::uint64_t backup_count) const {
-    // A viewer may block this rename for hours. It comes first, so that the writes that fail on it cost no backup.
-    TRY(unless_missing(platform::rename_replacing(current, folder_ / backup_name(0), platform::IfHeld::fail)));
-    TRY(unless_missing(platform::remove_file(folder_ / backup_name(backup_count))));
-    for (std::uint64_t number = backup_count; number > 0; --number)
-        TRY(unless_missing(
-            platform::rename_replacing(folder_ / backup_name(number - 1), folder_ / backup_name(number))));
-    return {};
+    // An earlier version rotated through "stem.0.log". What one left there is newer than every backup.
+    const Path left = folder_ / backup_name(0);
+    if (const auto found = platform::status(left); found && found->type == platform::FileType::regular)
+        TRY(shift_into_backups(left, backup_count));
+    return shift_into_backups(current, backup_count);
+}
+
+platform::Result<void> RollingLog::shift_into_backups(const Path& newest, std::uint64_t backup_count) const {
+    std::uint64_t free = 1;
+    while (free < backup_count && platform::exists(folder_ / backup_name(free))) ++free;
+    if (free == backup_count) TRY(unless_missing(platform::remove_file(folder_ / backup_name(free))));
+    for (std::uint64_t number = free; number > 1; --number)
+        TRY(unless_missing(platform::rename_replacing(folder_ / backup_name(number - 1), folder_ / backup_name(number),
+                                                      platform::IfHeld::fail)));
+    return platform::rename_replacing(newest, folder_ / backup_name(1), platform::IfHeld::fail);
 }
 
 }  // namespace reelkeeper

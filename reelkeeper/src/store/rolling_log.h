@@ -30,7 +30,8 @@ public:
 
     /// Adds the line feed. A line that cannot be written is lost, and `last_error` tells why.
     void append(std::string line);
-    /// The latest failure since the start, with its time.
+    /// The latest failure since the start, with its time. A rotation that fails costs no line: the file grows past its
+    /// limit until the rotation passes.
     [[nodiscard]] std::optional<std::string> last_error() const { return state_.lock()->last_error; }
 
 private:
@@ -41,9 +42,12 @@ private:
     };
 
     [[nodiscard]] std::string backup_name(std::uint64_t number) const;
+    [[nodiscard]] std::string failure_text(std::string_view what, const platform::Error& error) const;
     platform::Result<void> write(State& state, std::string_view line) const;
     platform::Result<void> sweep(std::uint64_t backup_count) const;
     platform::Result<void> rotate(const platform::Path& current, std::uint64_t backup_count) const;
+    /// Moves `newest` to backup 1, and the backups before the first gap one up; the oldest makes room if there is none.
+    platform::Result<void> shift_into_backups(const platform::Path& newest, std::uint64_t backup_count) const;
 
     platform::Path folder_;
     std::string stem_;
