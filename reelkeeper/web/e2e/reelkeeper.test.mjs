@@ -67,6 +67,32 @@ scenario("records, converts, and has its rooms and settings after a kill", async
     assert.ok(fs.readdirSync(path.join(desktop.dataHome, "WebView2")).length > 0);
 });
 
+scenario("keeps a number out of range as typed, and saving explains it at the field", async (desktop) => {
+    const { page } = await desktop.launch();
+    await click(page, ".gear");
+    const field = await page.waitForSelector("[aria-label=单个日志大小]", { visible: true });
+    await field.click({ count: 3 });
+    await field.type("2000");
+    await click(page, "[aria-label=Cookie]");
+    assert.equal(await field.evaluate((input) => input.value), "2000");
+
+    await page.evaluate(() => document.querySelector(".settings").scrollTo(0, 0));
+    await clickButton(page, "保存");
+    await sees(page, "单个日志大小必须是 1 到 1024 MiB 的整数");
+    const inView = await field.evaluate((input) => {
+        const shown = input.closest(".settings").getBoundingClientRect();
+        const place = input.getBoundingClientRect();
+        return place.top >= shown.top && place.bottom <= shown.bottom;
+    });
+    assert.ok(inView);
+    if (process.env.SCREENSHOT_FOLDER) {
+        await page.waitForFunction(() => getComputedStyle(document.querySelector(".el-message")).opacity === "1");
+        await page.screenshot({ path: path.join(process.env.SCREENSHOT_FOLDER, "settings-complaint.png") });
+    }
+    assert.equal(await field.evaluate((input) => input.value), "2000");
+    await page.waitForSelector(".settings", { visible: true });
+});
+
 scenario("closes to the tray only if there is one, and comes back by a click or a second launch", async (desktop) => {
     const { program, page } = await desktop.launch();
     await chooseClosingToTray(page);

@@ -12,16 +12,26 @@ import {
 
 const form = (changes: Partial<SettingsForm>) => ({ ...settingsToForm(initialSettings), ...changes });
 
-test.each<[Partial<SettingsForm>, string | null]>([
-    [{ recording_recovery_timeout_secs: 10, log_max_size_mib: 1024 }, null],
-    [{ recording_recovery_timeout_secs: 9, ffmpeg_rw_timeout_secs: 0 }, "最长恢复时间必须为 10 到 3600 秒的整数"],
-    [{ ffmpeg_rw_timeout_secs: 1.5 }, "网络读写超时必须是 1 到 3600 秒的整数"],
-    [{ ffmpeg_reconnect_enabled: false, ffmpeg_reconnect_max_retries: 0 }, "重连次数限制必须是 1 到 100 次的整数"],
-    [{ segment_duration_minutes: null, log_backup_count: 0 }, "分段时长必须为正整数分钟"],
-    [{ log_max_size_mib: 1025 }, "单个日志大小必须是 1 到 1024 MiB 的整数"],
-    [{ api_log_backup_count: 101 }, "接口日志历史保留份数必须是 1 到 100 的整数"],
-])("the first complaint about %o is %s", (changes, complaint) => {
-    expect(validateSettings(form(changes))).toBe(complaint);
+test.each<[Partial<SettingsForm>, string | null, string | null]>([
+    [{ recording_recovery_timeout_secs: 10, log_max_size_mib: 1024 }, null, null],
+    [
+        { recording_recovery_timeout_secs: 5, ffmpeg_rw_timeout_secs: 0 },
+        "recording_recovery_timeout_secs",
+        "最长恢复时间必须为 10 到 3600 秒的整数",
+    ],
+    [{ ffmpeg_rw_timeout_secs: 1.5 }, "ffmpeg_rw_timeout_secs", "网络读写超时必须是 1 到 3600 秒的整数"],
+    [
+        { ffmpeg_reconnect_enabled: false, ffmpeg_reconnect_max_retries: 0 },
+        "ffmpeg_reconnect_max_retries",
+        "重连次数限制必须是 1 到 100 次的整数",
+    ],
+    [{ segment_duration_minutes: null, log_backup_count: 0 }, "segment_duration_minutes", "分段时长必须为正整数分钟"],
+    [{ log_max_size_mib: 2000 }, "log_max_size_mib", "单个日志大小必须是 1 到 1024 MiB 的整数"],
+    [{ api_log_backup_count: 101 }, "api_log_backup_count", "接口日志历史保留份数必须是 1 到 100 的整数"],
+    [{ auto_check_interval_secs: 5 }, "auto_check_interval_secs", "开播检测间隔必须是 10 到 3600 秒的整数"],
+    [{ auto_monitor_window_hours: 25 }, "auto_monitor_window_hours", "单次监控窗口必须是 1 到 24 小时的整数"],
+])("the first complaint about %o is on %s: %s", (changes, key, message) => {
+    expect(validateSettings(form(changes))).toEqual(key && { key, message });
 });
 
 test("saving keeps the database path, and the autostart choice unless it could be edited", () => {

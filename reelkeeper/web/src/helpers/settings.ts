@@ -61,22 +61,24 @@ export const numberFields: Record<NumberKey, NumberField> = {
     api_log_backup_count: { label: "接口日志历史保留份数", min: 1, max: 100, unit: "份" },
 };
 
-function networkCheck(key: NumberKey): [NumberKey, string] {
-    const { label, max, unit } = numberFields[key];
-    return [key, `${label}必须是 1 到 ${max} ${unit}的整数`];
+function rangeCheck(key: NumberKey): [NumberKey, string] {
+    const { label, min, max, unit } = numberFields[key];
+    return [key, `${label}必须是 ${min} 到 ${max} ${unit}的整数`];
 }
 
 const checks: [key: NumberKey, complaint: string][] = [
     ["recording_recovery_timeout_secs", "最长恢复时间必须为 10 到 3600 秒的整数"],
-    networkCheck("ffmpeg_rw_timeout_secs"),
-    networkCheck("ffmpeg_reconnect_max_retries"),
-    networkCheck("ffmpeg_reconnect_delay_max_secs"),
-    networkCheck("ffmpeg_reconnect_delay_total_max_secs"),
+    rangeCheck("ffmpeg_rw_timeout_secs"),
+    rangeCheck("ffmpeg_reconnect_max_retries"),
+    rangeCheck("ffmpeg_reconnect_delay_max_secs"),
+    rangeCheck("ffmpeg_reconnect_delay_total_max_secs"),
     ["segment_duration_minutes", "分段时长必须为正整数分钟"],
     ["log_max_size_mib", "单个日志大小必须是 1 到 1024 MiB 的整数"],
     ["log_backup_count", "历史日志保留份数必须是 1 到 100 的整数"],
     ["api_log_max_size_mib", "单个接口日志大小必须是 1 到 1024 MiB 的整数"],
     ["api_log_backup_count", "接口日志历史保留份数必须是 1 到 100 的整数"],
+    rangeCheck("auto_check_interval_secs"),
+    rangeCheck("auto_monitor_window_hours"),
 ];
 
 /** What the dialog edits. A number is null while its input is empty. */
@@ -87,10 +89,18 @@ export function settingsToForm(settings: AppSettings): SettingsForm {
     return { ...form, quality: normalizeQuality(form.quality) };
 }
 
-/** The first complaint about the form, or null. A number hidden behind a switch is saved too, so it is checked too. */
-export function validateSettings(form: SettingsForm): string | null {
+export interface Complaint {
+    key: NumberKey;
+    message: string;
+}
+
+/**
+ * The first complaint about the form, with the field it is about, or null. The inputs take any number, so that what
+ * the user typed stays until it is explained here. A number hidden behind a switch is saved too, so it is checked too.
+ */
+export function validateSettings(form: SettingsForm): Complaint | null {
     const failed = checks.find(([key]) => !isWholeNumber(form[key], numberFields[key].min, numberFields[key].max));
-    return failed?.[1] ?? null;
+    return failed ? { key: failed[0], message: failed[1] } : null;
 }
 
 /** The settings to save for a valid form: what the user could not edit stays as `held` has it. */
