@@ -1,6 +1,8 @@
 #include "program.h"
 
 #include "platform/environment.h"
+#include "platform/json.h"
+#include "platform/secret.h"
 
 namespace reelwatch {
 namespace {
@@ -53,6 +55,24 @@ TEST_F(Program, KeepsTheLastWritesOfAnInstanceThatItWaitedFor) {
 
     ASSERT_TRUE(harness::eventually([&] { return store()->Config().Window.Width > 0; }));
     EXPECT_EQ(store()->Config().Theme, "dark");
+}
+
+TEST_F(Program, StoresProtectedAProxyPasswordThatAHiddenAddressHeld) {
+    must(platform::create_folders(folder));
+    const platform::Json older = {{"recording_path", scratch.path().text()},
+                                  {"proxy", {{"url", "http://al%40ice:top%3Asecret@127.0.0.1:8080"}}}};
+    must(platform::write_file(folder / "config.json", platform::write_json(older)));
+    const platform::Process process = must(platform::Process::start(command()));
+    // The window saves its geometry once it has settled.
+    ASSERT_TRUE(harness::eventually([&] { return store()->Config().Window.Width > 0; }));
+
+    const std::string written = must(platform::read_file(folder / "config.json"));
+    EXPECT_THAT(written, testing::Not(HasSubstr("secret")));
+    const platform::Json password = must(platform::parse_json(written)).at("proxy").at("password");
+    EXPECT_TRUE(platform::is_protected(password.get<std::string>()));
+    const auto saved = store();
+    EXPECT_EQ(saved->Config().Proxy, (network::Config{false, "http://127.0.0.1:8080", "al@ice", "top:secret"}));
+    must(saved->SaveConfig(saved->Config()));
 }
 
 }  // namespace
