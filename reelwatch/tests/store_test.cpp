@@ -130,6 +130,25 @@ TEST_F(Store, ReportsADamagedFileAndLeavesItAlone) {
     }
 }
 
+TEST_F(Store, ClearsAwayOnlyTheDraftsOfItsOwnKilledWrites) {
+    std::vector<Path> killed;
+    for (const char* name : {".config.json-", ".data.json-"}) {
+        killed.push_back(must(platform::create_unique_file(folder.path(), name, ".tmp")).path());
+    }
+    const std::string others[] = {".data.json-fedcba98765.tmp",      ".data.json-fedcba9876543.tmp",
+                                  ".data.json-FEDCBA987654.tmp",     ".data.json-fedcba98765g.tmp",
+                                  "data.json-fedcba987654.tmp",      ".data.json-fedcba987654.tmp.1",
+                                  ".reelwatch.log-0123456789ab.tmp", ".settings.json-0123456789ab.tmp"};
+    for (const std::string& name : others) must(platform::write_file(folder / name, "{"));
+    must(platform::create_folder(folder / ".config.json-abcdefabcdef.tmp"));
+
+    state::Store::RemoveDrafts(folder.path());
+    for (const Path& draft : killed) EXPECT_FALSE(exists(draft)) << draft.text();
+    for (const std::string& name : others) EXPECT_TRUE(exists(folder / name)) << name;
+    EXPECT_TRUE(is_folder(folder / ".config.json-abcdefabcdef.tmp"));
+    EXPECT_EQ(must(state::Store::Open(folder.path()))->Config(), store->Config());
+}
+
 TEST_F(Store, StaysAsItWasWhenASaveFails) {
     if (!harness::FullDisk::available()) GTEST_SKIP();
     setHistory({finished("a")});

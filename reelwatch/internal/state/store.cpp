@@ -78,6 +78,10 @@ fault::Result<std::unique_ptr<Store>> Store::Open(const Path& folder) {
     return store;
 }
 
+void Store::RemoveDrafts(const Path& folder) {
+    removeDrafts(folder);
+}
+
 Config Store::Config() const {
     const std::shared_lock lock(mu_);
     return config_;
