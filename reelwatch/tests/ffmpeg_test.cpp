@@ -148,5 +148,21 @@ TEST_F(Installer, LeavesNothingBehindWhenCancelled) {
     }
 }
 
+TEST_F(Installer, ClearsAwayOnlyTheWorkOfKilledInstallations) {
+    const Path killed = must(platform::Temporary::folder(target.parent(), ".ffmpeg-install-")).keep();
+    must(platform::write_file(killed / "download.zip", "partial"));
+    const std::string others[] = {".ffmpeg-install-0123456789a", ".ffmpeg-install-0123456789abc",
+                                  ".ffmpeg-install-0123456789AB", "ffmpeg-install-0123456789ab",
+                                  ".ffmpeg-update-0123456789ab"};
+    for (const std::string& name : others) must(platform::create_folders(target.parent() / name / "bin"));
+    must(platform::write_file(target.parent() / ".ffmpeg-install-abcdefabcdef", "not a folder"));
+
+    ffmpeg::RemoveUnfinishedInstalls();
+    EXPECT_FALSE(exists(killed));
+    for (const std::string& name : others) EXPECT_TRUE(exists(target.parent() / name / "bin")) << name;
+    EXPECT_TRUE(is_file(target.parent() / ".ffmpeg-install-abcdefabcdef"));
+    EXPECT_EQ(contentsOf(target), earlier);
+}
+
 }  // namespace
 }  // namespace reelwatch

@@ -1,5 +1,6 @@
 #include "state/store.h"
 
+#include "platform/json.h"
 #include "support.h"
 #include "testing/disk.h"
 
@@ -54,10 +55,39 @@ TEST_F(Store, KeepsSecretsOutOfTheFile) {
     EXPECT_THAT(contentsOf(folder / "config.json"), Not(HasSubstr("top-secret")));
     config.Window = {1, 2, 300, 400, true, false};
     EXPECT_EQ(must(state::Store::Open(folder.path()))->Config(), config);
+}
 
-    for (const char* address : {"http://me:top-secret@host:1", "me:top/secret@host:1"}) {
-        config.Proxy = {false, address};
-        EXPECT_THAT(errorText(store->SaveConfig(config)), HasSubstr("separate username and password fields"));
+TEST_F(Store, TakesTheCredentialsOutOfTheHiddenAddressOfAProxyThatIsOff) {
+    const std::pair<network::Config, network::Config> cases[] = {
+        {{false, "http://al%40ice:top%3Asecret@127.0.0.1:8080"},
+         {false, "http://127.0.0.1:8080", "al@ice", "top:secret"}},
+        {{false, "me:top/secret@host:1"}, {false, "host:1", "me", "top/secret"}},
+        {{false, "socks5://me:top@secret@host:1/"}, {false, "socks5://host:1/", "me", "top@secret"}},
+        {{false, "http://me:@host:1"}, {false, "http://host:1", "me"}},
+        // What the user entered in the fields is what was in use, and stays.
+        {{false, "http://old:top-secret@host:1", "me", "mine"}, {false, "http://host:1", "me", "mine"}},
+        {{false, "http://old:top-secret@host:1", "", "mine"}, {false, "http://host:1", "", "mine"}},
+        // Neither holds a password.
+        {{false, "http://me@host:1"}, {false, "http://me@host:1"}},
+        {{false, "a@b://host:1"}, {false, "a@b://host:1"}},
+    };
+    for (const auto& [written, expected] : cases) {
+        const harness::Scratch older;
+        const platform::Json proxy = {
+            {"url", written.URL}, {"username", written.Username}, {"password", written.Password}};
+        must(platform::write_file(older / "config.json", platform::write_json(platform::Json{{"proxy", proxy}})));
+        const auto loaded = must(state::Store::Open(older.path()));
+        EXPECT_EQ(loaded->Config().Proxy, expected) << written.URL;
+        must(loaded->SaveConfig(loaded->Config()));
+        must(loaded->SaveWindow({.Width = 300}));
+        EXPECT_THAT(contentsOf(older / "config.json"), Not(HasSubstr("secret"))) << written.URL;
+        EXPECT_EQ(must(state::Store::Open(older.path()))->Config().Proxy, expected);
+
+        // The same address typed while the proxy was on, and hidden again before saving.
+        state::Config typed = loaded->Config();
+        typed.Proxy = written;
+        must(store->SaveConfig(typed));
+        EXPECT_EQ(store->Config().Proxy, expected) << written.URL;
     }
 }
 
@@ -71,7 +101,7 @@ TEST_F(Store, ReadsOlderFilesLeniently) {
     state::Config expected = state::Defaults();
     expected.Theme = "dark";
     expected.Cookie = "sessionid=plain";
-    expected.Proxy.URL = "http://a:b@c:1";
+    expected.Proxy = {false, "http://c:1", "a", "b"};
     expected.PostProcess = false;
     EXPECT_EQ(must(state::Store::Open(folder.path()))->Config(), expected);
     EXPECT_EQ(contentsOf(folder / "config.json"), text);
@@ -86,6 +116,7 @@ TEST_F(Store, ReportsADamagedFileAndLeavesItAlone) {
         {"config.json", R"({"split_bytes": 999999})", "between 1 MB and 1000 GB"},
         {"config.json", R"({"split_bytes": 2000000, "split_minutes": 1})", "choose either duration or file size"},
         {"config.json", R"({"theme": "Dark", "proxy": {"enabled": true}})", "enter a proxy URL"},
+        {"config.json", R"({"proxy": {"enabled": true, "url": "http://a:b@c:1"}})", "separate username and password"},
         {"data.json", R"({"version": 2})", "unsupported data.json version 2"},
         {"data.json", R"({"recordings": [{"ended_at": "soon"}]})", "read data.json: "},
         {"data.json", R"({"recordings": [{"bytes": 9223372036854775808}]})", "read data.json: "},
@@ -97,6 +128,25 @@ TEST_F(Store, ReportsADamagedFileAndLeavesItAlone) {
         EXPECT_THAT(errorText(state::Store::Open(damaged.path())), HasSubstr(message));
         EXPECT_EQ(contentsOf(damaged / name), text);
     }
+}
+
+TEST_F(Store, ClearsAwayOnlyTheDraftsOfItsOwnKilledWrites) {
+    std::vector<Path> killed;
+    for (const char* name : {".config.json-", ".data.json-"}) {
+        killed.push_back(must(platform::create_unique_file(folder.path(), name, ".tmp")).path());
+    }
+    const std::string others[] = {".data.json-fedcba98765.tmp",      ".data.json-fedcba9876543.tmp",
+                                  ".data.json-FEDCBA987654.tmp",     ".data.json-fedcba98765g.tmp",
+                                  "data.json-fedcba987654.tmp",      ".data.json-fedcba987654.tmp.1",
+                                  ".reelwatch.log-0123456789ab.tmp", ".settings.json-0123456789ab.tmp"};
+    for (const std::string& name : others) must(platform::write_file(folder / name, "{"));
+    must(platform::create_folder(folder / ".config.json-abcdefabcdef.tmp"));
+
+    state::Store::RemoveDrafts(folder.path());
+    for (const Path& draft : killed) EXPECT_FALSE(exists(draft)) << draft.text();
+    for (const std::string& name : others) EXPECT_TRUE(exists(folder / name)) << name;
+    EXPECT_TRUE(is_folder(folder / ".config.json-abcdefabcdef.tmp"));
+    EXPECT_EQ(must(state::Store::Open(folder.path()))->Config(), store->Config());
 }
 
 TEST_F(Store, StaysAsItWasWhenASaveFails) {

@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "app/window.h"
+#include "ffmpeg/install.h"
 #include "platform/desktop/quit_signals.h"
 #include "platform/desktop/single_instance.h"
 
@@ -33,6 +34,8 @@ fault::Result<void> Run(const platform::Path& folder, bool preview) {
     if (!instance) return {};
 
     // Only now are the files ours: an instance that was ending has been writing to them until this moment.
+    state::Store::RemoveDrafts(folder);
+    ffmpeg::RemoveUnfinishedInstalls();
     TRY_ASSIGN(const auto store, state::Store::Open(folder));
     TRY_ASSIGN(const auto log, logging::Log::Open(folder));
 

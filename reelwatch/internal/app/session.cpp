@@ -53,7 +53,8 @@ fault::Result<tiktok::Account> lookUpAccount(platform::Clock& clock, std::stop_t
 
 }  // namespace
 
-badge sessionBadge(const std::string& formCookie, const std::string& savedCookie, const accountState& check) {
+badge sessionBadge(const std::string& formCookie, const std::string& savedCookie, const accountState& check,
+                   bool preview) {
     const auto edited = tiktok::ParseCookie(formCookie);
     const auto saved = tiktok::ParseCookie(savedCookie);
     if (!edited || !saved) {
@@ -72,7 +73,7 @@ badge sessionBadge(const std::string& formCookie, const std::string& savedCookie
     }
     if (check.account && check.accountCookie == *saved && !check.account->Username.empty())
         return signedIn(*check.account);
-    if (!check.validating && check.cookieLastChecked == formCookie) return notSignedIn(check.error);
+    if (preview || (!check.validating && check.cookieLastChecked == formCookie)) return notSignedIn(check.error);
     return worded("Checking session…", "Verifying TikTok account",
                   "Checking the account associated with your saved session.", tone::warning);
 }

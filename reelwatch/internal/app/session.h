@@ -32,8 +32,9 @@ struct badge {
     std::string avatar{};
 };
 
+/// A preview checks nothing, so there a saved session stays unverified.
 [[nodiscard]] badge sessionBadge(const std::string& formCookie, const std::string& savedCookie,
-                                 const accountState& check);
+                                 const accountState& check, bool preview);
 
 /// Verifies the form's cookie through the form's proxy. It has a client of its own, so that it neither waits for the
 /// engine's requests nor delays them.

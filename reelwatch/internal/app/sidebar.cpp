@@ -92,7 +92,8 @@ private:
     QWidget* session() {
         auto* indicator = new sessionIndicator;
         bind([=, this] {
-            indicator->display(sessionBadge(a.form.cfg.Cookie, a.store.Config().Cookie, a.session.state()), a.avatars);
+            indicator->display(sessionBadge(a.form.cfg.Cookie, a.store.Config().Cookie, a.session.state(), a.preview()),
+                               a.avatars);
         });
         connect(indicator, &QAbstractButton::clicked, this, [this] {
             a.accountSettingsRequested = true;

@@ -25,6 +25,7 @@ constexpr char windowsFeed[] = "https://github.com/BtbN/FFmpeg-Builds/releases/d
 constexpr char windowsArchive[] = "ffmpeg-n9.0-latest-win64-gpl-9.0.zip";
 constexpr char linuxFeed[] = "https://ffmpeg.martin-riedl.de";
 
+constexpr std::string_view workPrefix = ".ffmpeg-install-";
 constexpr std::size_t largestChecksumList = 64 * 1024;
 constexpr auto reportInterval = 150ms;
 
@@ -43,6 +44,12 @@ std::string_view listedDigest(std::string_view list, std::string_view name) {
         if (!digest.empty() && (name.empty() || file == name)) return digest;
     }
     return {};
+}
+
+/// `Temporary::folder` adds twelve random hexadecimal digits to the prefix.
+bool isWorkFolder(std::string_view name) {
+    if (name.size() != workPrefix.size() + 12 || !name.starts_with(workPrefix)) return false;
+    return name.substr(workPrefix.size()).find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 /// Fetches from a provider.
@@ -153,7 +160,7 @@ fault::Result<std::string> DownloadProvider() {
 fault::Result<void> install(const fault::Token& token, const source& from, const Path& target,
                             const ProgressCallback& report, platform::Clock& clock) {
     TRY(platform::create_folders(target.parent(), platform::Access::owner));
-    TRY_ASSIGN(const platform::Temporary work, platform::Temporary::folder(target.parent(), ".ffmpeg-install-"));
+    TRY_ASSIGN(const platform::Temporary work, platform::Temporary::folder(target.parent(), workPrefix));
     const Path archive = work.path() / "download.zip";
     const Path executable = work.path() / target.name();
 
@@ -169,6 +176,19 @@ fault::Result<void> install(const fault::Token& token, const source& from, const
     const auto moved = platform::rename_replacing(executable, target);
     if (!moved) return std::unexpected(fault::Annotate("install FFmpeg: ", moved.error()));
     return {};
+}
+
+void RemoveUnfinishedInstalls() {
+    const auto managed = ManagedPath();
+    if (!managed) return;
+    const auto entries = platform::list_folder(managed->parent());
+    if (!entries) return;
+    for (const platform::FolderEntry& entry : *entries) {
+        // One that cannot be deleted now is tried again at the next start.
+        if (isWorkFolder(entry.name) && entry.type == platform::FileType::folder) {
+            (void)platform::remove_tree(managed->parent() / entry.name);
+        }
+    }
 }
 
 fault::Result<Path> Install(const fault::Token& token, const ProgressCallback& report, platform::Clock& clock) {

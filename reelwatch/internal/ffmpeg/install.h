@@ -29,6 +29,10 @@ using ProgressCallback = std::function<void(const Progress&)>;
 [[nodiscard]] fault::Result<platform::Path> Install(const fault::Token& token, const ProgressCallback& report = {},
                                                     platform::Clock& clock = platform::Clock::system());
 
+/// Deletes what installations that were killed left beside the managed path. Only the one running instance may call
+/// it, before any installation starts.
+void RemoveUnfinishedInstalls();
+
 struct source {
     std::string archiveURL;
     std::string checksumURL;  ///< Empty if the checksum lies beside the archive, wherever that is redirected to.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/text.h"
+#include "platform/url.h"
 
 namespace reelwatch::network {
 namespace {
@@ -12,7 +13,6 @@ using fault::Fail;
 using Protocol = platform::Proxy::Protocol;
 
 constexpr std::size_t npos = std::string_view::npos;
-constexpr char separateFields[] = "enter proxy credentials in the separate username and password fields";
 
 constexpr std::pair<std::string_view, Protocol> protocols[] = {
     {"http", Protocol::http},
@@ -66,7 +66,7 @@ fault::Result<std::optional<platform::Proxy>> Config::proxyURL() const {
 
     const auto* known = std::ranges::find(protocols, url.scheme, &std::pair<std::string_view, Protocol>::first);
     if (known == std::end(protocols)) return Fail("proxy URL must start with http://, https://, or socks5://");
-    if (parsed->hasCredentials) return Fail(separateFields);
+    if (parsed->hasCredentials) return Fail("enter proxy credentials in the separate username and password fields");
     if (url.path.size() > 1 || url.query || url.fragment) {
         return Fail("proxy URL must contain only a scheme, host, and port");
     }
@@ -84,12 +84,19 @@ fault::Result<void> Config::Validate() const {
     return {};
 }
 
-fault::Result<void> Config::ValidateForSaving() const {
-    TRY(Validate());
-    // The address need not parse, so anything like "name:password@" counts.
-    const std::string_view rest = std::string_view(URL).substr(URL.contains("://") ? URL.find("://") + 3 : 0);
-    if (rest.contains('@') && rest.find(':') < rest.rfind('@')) return Fail(separateFields);
-    return {};
+void Config::SeparateCredentials() {
+    if (Enabled) return;
+    // The address need not parse, so anything like "name:password@" counts, up to the last "@".
+    const std::size_t begin = URL.contains("://") ? URL.find("://") + 3 : 0;
+    const std::size_t end = URL.rfind('@');
+    const std::size_t colon = URL.find(':', begin);
+    if (end == npos || end < begin || colon > end) return;
+
+    if (Username.empty() && Password.empty()) {
+        Username = platform::percent_decode(std::string_view(URL).substr(begin, colon - begin));
+        Password = platform::percent_decode(std::string_view(URL).substr(colon + 1, end - colon - 1));
+    }
+    URL.erase(begin, end + 1 - begin);
 }
 
 }  // namespace reelwatch::network

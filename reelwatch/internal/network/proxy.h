@@ -17,8 +17,11 @@ struct Config {
 
     /// One message for each mistake. A proxy that is switched off has none.
     [[nodiscard]] fault::Result<void> Validate() const;
-    /// Also refuses a password inside the address of a proxy that is switched off, which would be stored in the clear.
-    [[nodiscard]] fault::Result<void> ValidateForSaving() const;
+    /// Moves a user name and password written into the address of a proxy that is switched off, where they would be
+    /// stored in the clear and the user could not see them, into their own fields. Fields that hold credentials
+    /// already keep them, and those of the address are dropped: only the fields were ever used. A proxy that is
+    /// switched on is left for `Validate` to refuse.
+    void SeparateCredentials();
     /// Where to connect; nothing if it is switched off.
     [[nodiscard]] fault::Result<std::optional<platform::Proxy>> proxyURL() const;
 

@@ -146,6 +146,16 @@ fault::Result<void> replace(const Path& path, const auto& value) {
     return platform::replace_file(path, json::Encode(writer::write(value), 2) + "\n");
 }
 
+/// `replace_file` writes the draft of "name" to ".name-", twelve random hexadecimal digits and ".tmp".
+bool isDraftOf(std::string_view draft, std::string_view name) {
+    const std::string prefix = "." + std::string(name) + "-";
+    constexpr std::string_view suffix = ".tmp";
+    if (draft.size() != prefix.size() + 12 + suffix.size() || !draft.starts_with(prefix) || !draft.ends_with(suffix)) {
+        return false;
+    }
+    return draft.substr(prefix.size(), 12).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 }  // namespace
 
 fault::Result<void> loadJSON(const Path& folder, Config& value) {
@@ -167,6 +177,16 @@ fault::Result<void> writeJSON(const Path& folder, Config value) {
 
 fault::Result<void> writeJSON(const Path& folder, const Data& value) {
     return replace(folder / dataFile, value);
+}
+
+void removeDrafts(const Path& folder) {
+    const auto entries = platform::list_folder(folder);
+    if (!entries) return;
+    for (const platform::FolderEntry& entry : *entries) {
+        const bool draft = isDraftOf(entry.name, configFile) || isDraftOf(entry.name, dataFile);
+        // One that cannot be deleted now is tried again at the next start.
+        if (draft && entry.type == platform::FileType::regular) (void)platform::remove_file(folder / entry.name);
+    }
 }
 
 }  // namespace reelwatch::state

@@ -17,4 +17,7 @@ namespace reelwatch::state {
 [[nodiscard]] fault::Result<void> writeJSON(const platform::Path& folder, Config value);
 [[nodiscard]] fault::Result<void> writeJSON(const platform::Path& folder, const Data& value);
 
+/// Deletes the drafts of both files that writes killed before their end left, and nothing else.
+void removeDrafts(const platform::Path& folder);
+
 }  // namespace reelwatch::state

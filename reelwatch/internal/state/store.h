@@ -36,6 +36,10 @@ public:
     /// Creates what is missing. A file that is damaged or invalid is an error, and is left untouched.
     [[nodiscard]] static fault::Result<std::unique_ptr<Store>> Open(const platform::Path& folder);
 
+    /// Deletes what writes of the two files left when they were killed. Only the instance that holds the folder may
+    /// call it, before it opens the store: the draft of a write in progress would go too.
+    static void RemoveDrafts(const platform::Path& folder);
+
     [[nodiscard]] const platform::Path& Directory() const { return dir_; }
 
     [[nodiscard]] state::Config Config() const;

@@ -163,7 +163,12 @@ TEST(Badge, SaysTheMostUrgentThing) {
         {value, cookie, {.account = {{.Username = "@@me"}}, .accountCookie = cookie}, "@@me"},
     };
     for (const auto& [typed, saved, check, title] : cases)
-        EXPECT_EQ(sessionBadge(typed, saved, check).title.toStdString(), title.toStdString());
+        EXPECT_EQ(sessionBadge(typed, saved, check, false).title.toStdString(), title.toStdString());
+
+    // A preview checks nothing, and says so rather than wait.
+    EXPECT_EQ(sessionBadge(cookie, cookie, {}, true).title.toStdString(), tr("Session unverified").toStdString());
+    EXPECT_EQ(sessionBadge("sessionid=other", cookie, {}, true).title.toStdString(),
+              tr("Session changes unsaved").toStdString());
 }
 
 TEST(Thumbnail, ReducesWhatIsNotTooLarge) {

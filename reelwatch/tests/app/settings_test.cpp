@@ -95,6 +95,15 @@ TEST_F(Window, ValidatesAnAccountOnceTheTypingPauses) {
     EXPECT_TRUE(badgeSays("My Name\n@me"));
 }
 
+TEST_F(Window, SaysThatAPreviewLeavesTheSessionUnchecked) {
+    configure([](state::Config& config) { config.Cookie = session; });
+    open(true);
+    EXPECT_TRUE(soon([&] {
+        return find<QAbstractButton>("TikTok session").accessibleDescription().startsWith(tr("Session unverified"));
+    }));
+    EXPECT_THAT(internet.requests(), testing::IsEmpty());
+}
+
 TEST_F(Window, DiscardsAValidationThatAnEditOvertook) {
     tiktok.sign_in(session, "me", "My Name");
     open();

@@ -1,6 +1,9 @@
 #include "program.h"
 
+#include "ffmpeg/find.h"
 #include "platform/environment.h"
+#include "platform/json.h"
+#include "platform/secret.h"
 
 namespace reelwatch {
 namespace {
@@ -53,6 +56,43 @@ TEST_F(Program, KeepsTheLastWritesOfAnInstanceThatItWaitedFor) {
 
     ASSERT_TRUE(harness::eventually([&] { return store()->Config().Window.Width > 0; }));
     EXPECT_EQ(store()->Config().Theme, "dark");
+}
+
+TEST_F(Program, StoresProtectedAProxyPasswordThatAHiddenAddressHeld) {
+    must(platform::create_folders(folder));
+    const platform::Json older = {{"recording_path", scratch.path().text()},
+                                  {"proxy", {{"url", "http://al%40ice:top%3Asecret@127.0.0.1:8080"}}}};
+    must(platform::write_file(folder / "config.json", platform::write_json(older)));
+    const platform::Process process = must(platform::Process::start(command()));
+    // The window saves its geometry once it has settled.
+    ASSERT_TRUE(harness::eventually([&] { return store()->Config().Window.Width > 0; }));
+
+    const std::string written = must(platform::read_file(folder / "config.json"));
+    EXPECT_THAT(written, testing::Not(HasSubstr("secret")));
+    const platform::Json password = must(platform::parse_json(written)).at("proxy").at("password");
+    EXPECT_TRUE(platform::is_protected(password.get<std::string>()));
+    const auto saved = store();
+    EXPECT_EQ(saved->Config().Proxy, (network::Config{false, "http://127.0.0.1:8080", "al@ice", "top:secret"}));
+    must(saved->SaveConfig(saved->Config()));
+}
+
+TEST_F(Program, ClearsAwayOnlyWhatItsOwnKilledWorkLeft) {
+    const platform::Path managed = must(ffmpeg::ManagedPath()).parent();
+    const platform::Path unfinished = managed / ".ffmpeg-install-0123456789ab";
+    for (const platform::Path& place : {folder, unfinished}) must(platform::create_folders(place));
+    const platform::Path drafts[] = {folder / ".config.json-0123456789ab.tmp", folder / ".data.json-fedcba987654.tmp",
+                                     unfinished / "download.zip"};
+    const platform::Path others[] = {folder / ".data.json-fedcba98765.tmp", folder / ".settings.json-0123456789ab.tmp",
+                                     managed / ".config.json-0123456789ab.tmp", managed / ".ffmpeg-install-0123"};
+    for (const platform::Path& file : drafts) must(platform::write_file(file, "{}"));
+    for (const platform::Path& file : others) must(platform::write_file(file, "{}"));
+    must(platform::create_folders(folder / ".ffmpeg-install-0123456789ab"));
+
+    const platform::Process process = start();
+    for (const platform::Path& draft : drafts) EXPECT_FALSE(exists(draft)) << draft.text();
+    EXPECT_FALSE(exists(unfinished));
+    for (const platform::Path& other : others) EXPECT_TRUE(exists(other)) << other.text();
+    EXPECT_TRUE(exists(folder / ".ffmpeg-install-0123456789ab"));
 }
 
 }  // namespace
