@@ -141,7 +141,7 @@ scenario("keeps a cookie and a proxy that another key cannot open, and gives the
     await sees(other.page, "数据库已迁移并立即生效");
     assert.deepEqual(secrets(), stored);
     const log = fs.readFileSync(path.join(folder, "logs", "recorder.log"), "utf8");
-    assert.match(log, /"WARN".*settings_secret_unopened/);
+    assert.match(log, /settings_secret_unopened.*"level":"WARN"/);
     assert.doesNotMatch(log, /hush|hunter2/);
     other.program.kill("SIGTERM");
     assert.equal(await exitCode(other.program), 0);
