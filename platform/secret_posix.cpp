@@ -15,6 +15,7 @@ namespace {
 constexpr std::size_t key_size = 32;
 constexpr std::size_t nonce_size = 12;
 constexpr int tag_size = 16;
+constexpr char unopened[] = "the secret was stored by another account or under another key";
 
 enum class Direction { decrypt, encrypt };
 
@@ -23,11 +24,20 @@ Result<Path> key_file() {
     return folder / "secret.key";
 }
 
+/// A key file that is there but of no use: the error names it, and says what the user can do.
+Error unusable_key(const Path& path, Error error) {
+    error.message += "; restore the key file from a backup, or remove it and enter the saved secrets again";
+    error.operation = "read";
+    error.path = path.text();
+    return error;
+}
+
 Result<std::string> read_key() {
     TRY_ASSIGN(const Path path, key_file());
-    TRY_ASSIGN(std::string key, read_file(path, key_size));
-    if (key.size() != key_size)
-        return std::unexpected(Error{ErrorKind::invalid, "the key is damaged", "read", path.text()});
+    auto key = read_file(path, key_size);
+    if (!key && key.error().kind == ErrorKind::not_found) return key;
+    if (!key) return std::unexpected(unusable_key(path, key.error()));
+    if (key->size() != key_size) return std::unexpected(unusable_key(path, {ErrorKind::invalid, "the key is damaged"}));
     return key;
 }
 
@@ -83,12 +93,16 @@ Result<std::string> seal(std::string_view secret) {
     return nonce + *ciphertext + tag;
 }
 
-std::optional<std::string> unseal(std::string_view sealed) {
+Result<std::string> unseal(std::string_view sealed) {
     const auto key = read_key();
-    if (!key || sealed.size() < nonce_size + tag_size) return std::nullopt;
+    if (!key && key.error().kind == ErrorKind::not_found) return failure(ErrorKind::denied, unopened);
+    TRY(key);
+    if (sealed.size() < nonce_size + tag_size) return failure(ErrorKind::invalid, "the stored secret is damaged");
     std::string tag(sealed.substr(sealed.size() - tag_size));
     sealed.remove_suffix(tag_size);
-    return run_cipher(Direction::decrypt, *key, sealed.substr(0, nonce_size), sealed.substr(nonce_size), tag);
+    auto secret = run_cipher(Direction::decrypt, *key, sealed.substr(0, nonce_size), sealed.substr(nonce_size), tag);
+    if (!secret) return failure(ErrorKind::denied, unopened);
+    return *std::move(secret);
 }
 
 }  // namespace platform::system

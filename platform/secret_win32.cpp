@@ -25,9 +25,15 @@ Result<std::string> seal(std::string_view secret) {
     return transform(::CryptProtectData, secret);
 }
 
-std::optional<std::string> unseal(std::string_view sealed) {
+Result<std::string> unseal(std::string_view sealed) {
     auto secret = transform(::CryptUnprotectData, sealed);
-    return secret ? std::optional(*std::move(secret)) : std::nullopt;
+    if (!secret) {
+        return std::unexpected(Error{ErrorKind::denied,
+                                     "the secret was stored by another account or on another "
+                                     "machine: " +
+                                         secret.error().message});
+    }
+    return secret;
 }
 
 }  // namespace platform::system

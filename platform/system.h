@@ -26,7 +26,7 @@ struct Encoding {
 
 /// Encrypts for the current user, and decrypts.
 [[nodiscard]] Result<std::string> seal(std::string_view secret);
-[[nodiscard]] std::optional<std::string> unseal(std::string_view sealed);
+[[nodiscard]] Result<std::string> unseal(std::string_view sealed);
 
 /// The proxy that the desktop's own settings choose for `url`; empty for none.
 [[nodiscard]] std::string desktop_proxy(const Url& url);

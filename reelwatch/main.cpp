@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/run.h"
+#include "platform/desktop/failed_start.h"
 #include "platform/environment.h"
 #include "platform/heap.h"
 #include "state/config.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     }
     if (const auto ran = run(*options); !ran) {
         platform::write_standard_error(ran.error().text() + "\n");
+        platform::desktop::show_failed_start("Brightfold · Reelwatch", ran.error().text());
         return 1;
     }
     return 0;

@@ -6,6 +6,9 @@
 
 namespace platform::desktop::system {
 
+/// Whether a desktop is there to show a window: always on Windows, on Linux while an X11 or Wayland display is set.
+[[nodiscard]] bool has_display();
+
 /// Passes on our right to come to the front, which a program that the user just started has.
 void let_others_take_focus();
 

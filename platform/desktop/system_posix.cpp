@@ -4,8 +4,15 @@
 
 #include "platform/desktop/qt.h"
 #include "platform/desktop/system.h"
+#include "platform/environment.h"
 
 namespace platform::desktop::system {
+
+bool has_display() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (!environment(name).value_or("").empty()) return true;
+    return false;
+}
 
 void let_others_take_focus() {}
 

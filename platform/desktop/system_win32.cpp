@@ -6,6 +6,10 @@
 
 namespace platform::desktop::system {
 
+bool has_display() {
+    return true;
+}
+
 void let_others_take_focus() {
     ::AllowSetForegroundWindow(ASFW_ANY);
 }

@@ -13,6 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using harness::must;
+using testing::AllOf;
+using testing::HasSubstr;
 
 unsigned rights_of(const Path& path) {
     struct stat info {};
@@ -30,9 +32,35 @@ TEST(Linux, ASecretOpensOnlyWithItsUsersPrivateKey) {
     EXPECT_EQ(rights_of(files[0]), 0600u);
 
     const harness::ScopedVariable as_second("XDG_CONFIG_HOME", second.path().text());
-    EXPECT_EQ(unprotect_secret(stored), "");
+    EXPECT_EQ(harness::kind_of(unprotect_secret(stored)), ErrorKind::denied);
     must(protect_secret("another"));
-    EXPECT_EQ(unprotect_secret(stored), "");
+    const StoredSecret kept = open_secret(stored);
+    EXPECT_TRUE(kept.unopened());
+    EXPECT_EQ(kept.opened, "");
+    EXPECT_EQ(must(store_secret("", kept)), stored);
+    EXPECT_NE(must(store_secret("new", kept)), stored);
+}
+
+TEST(Linux, ADamagedKeyFileIsNamedAndKeepsWhatItCannotOpen) {
+    const harness::Scratch home;
+    const harness::ScopedVariable as_user("XDG_CONFIG_HOME", home.path().text());
+    const std::string stored = must(protect_secret("cookie"));
+    const Path key = harness::files_under(home.path()).at(0);
+    for (const bool as_folder : {false, true}) {
+        must(remove_tree(key));
+        if (as_folder) {
+            must(create_folders(key));
+        } else {
+            must(write_file(key, "short"));
+        }
+        for (const Error& error : {unprotect_secret(stored).error(), protect_secret("new").error()}) {
+            EXPECT_THAT(error.text(), AllOf(HasSubstr(key.text()), HasSubstr("restore the key file"))) << as_folder;
+        }
+        const StoredSecret kept = open_secret(stored);
+        EXPECT_THAT(kept.problem, HasSubstr(key.text()));
+        EXPECT_EQ(must(store_secret("", kept)), stored);
+        EXPECT_FALSE(store_secret("new", kept));
+    }
 }
 
 TEST(Linux, LinksAreNeitherWrittenThroughNorFollowedByARemoval) {

@@ -86,15 +86,42 @@ TEST(Secret, IsStoredUnreadablyAndComesBack) {
     EXPECT_TRUE(is_protected(stored));
     EXPECT_THAT(from_base64(stored.substr(stored.rfind(':') + 1)).value(), Not(HasSubstr("sessionid")));
     EXPECT_NE(must(protect_secret(secret)), stored);
-    EXPECT_EQ(unprotect_secret(stored), secret);
-    EXPECT_EQ(unprotect_secret(secret), secret);
+    EXPECT_EQ(must(unprotect_secret(stored)), secret);
+    EXPECT_EQ(must(unprotect_secret(secret)), secret);
     EXPECT_EQ(must(protect_secret("")), "");
 
     std::string damaged = stored;
     char& digit = damaged[damaged.size() - 8];
     digit = digit == 'A' ? 'B' : 'A';
-    EXPECT_EQ(unprotect_secret(damaged), "");
-    EXPECT_EQ(unprotect_secret(stored.substr(0, stored.rfind(':') + 5)), "");
+    for (const std::string& unopenable : {damaged, stored.substr(0, stored.rfind(':') + 5)}) {
+        const auto opened = unprotect_secret(unopenable);
+        ASSERT_FALSE(opened);
+        EXPECT_THAT(opened.error().text(), Not(HasSubstr(unopenable.substr(unopenable.rfind(':') + 1))));
+    }
+}
+
+TEST(Secret, IsStoredAsItWasUntilItChanges) {
+    const std::string stored = must(protect_secret("sessionid=1"));
+    std::string damaged = stored;
+    damaged[damaged.size() - 8] = damaged[damaged.size() - 8] == 'A' ? 'B' : 'A';
+
+    const StoredSecret opened = open_secret(stored);
+    EXPECT_EQ(opened, (StoredSecret{stored, "sessionid=1"}));
+    EXPECT_EQ(must(store_secret("sessionid=1", opened)), stored);
+    EXPECT_EQ(must(unprotect_secret(must(store_secret("sessionid=2", opened)))), "sessionid=2");
+    EXPECT_EQ(must(store_secret("", opened)), "");
+
+    const StoredSecret unopened = open_secret(damaged);
+    EXPECT_TRUE(unopened.unopened());
+    EXPECT_EQ(unopened.opened, "");
+    EXPECT_EQ(must(store_secret("", unopened)), damaged);
+    EXPECT_EQ(must(unprotect_secret(must(store_secret("sessionid=2", unopened)))), "sessionid=2");
+
+    const StoredSecret plain = open_secret("sessionid=3");
+    EXPECT_FALSE(plain.unopened());
+    const std::string protected_now = must(store_secret("sessionid=3", plain));
+    EXPECT_TRUE(is_protected(protected_now));
+    EXPECT_EQ(must(unprotect_secret(protected_now)), "sessionid=3");
 }
 
 }  // namespace

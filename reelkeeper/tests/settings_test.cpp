@@ -38,8 +38,8 @@ TEST_F(Settings, FallBackWholeWhenTheFileIsDamagedAndLeaveItAlone) {
 
 TEST_F(Settings, AreSavedInOrderWithTheirSecretsProtected) {
     const AppSettings settings{.proxy = "http://u:hunter2@h:1", .cookie = "sessionid=c00kie", .quality = Quality::sd};
-    must(save_settings_file(settings, must(settings_path())));
-    EXPECT_TRUE(load_settings() == settings);
+    EXPECT_EQ(must(save_settings_file(settings, must(settings_path()))), "");
+    EXPECT_EQ(OrderedJson(load_settings()), OrderedJson(settings));
 
     const std::string text = content_of(must(settings_path()));
     EXPECT_THAT(text, StartsWith("{\n  \"proxy\": \""));

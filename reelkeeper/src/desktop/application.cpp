@@ -10,6 +10,7 @@
 #include "flows/exit_flow.h"
 #include "flows/setup.h"
 #include "platform/desktop/autostart.h"
+#include "platform/desktop/failed_start.h"
 #include "platform/desktop/qt.h"
 #include "platform/desktop/quit_signals.h"
 #include "platform/desktop/single_instance.h"
@@ -21,6 +22,7 @@ namespace {
 using platform::desktop::post;
 
 constexpr char program_name[] = "reelkeeper";
+constexpr char program_title[] = "Brightfold · Reelkeeper";
 constexpr char hidden_flag[] = "--hidden";
 
 /// Joins the engine to the window, the page and the system.
@@ -116,7 +118,10 @@ int run_app(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     const Result<int> code = run_shell(hidden);
-    if (!code) platform::write_standard_error(code.error() + "\n");
+    if (!code) {
+        platform::write_standard_error(code.error() + "\n");
+        platform::desktop::show_failed_start(program_title, code.error());
+    }
     return code.value_or(1);
 }
 

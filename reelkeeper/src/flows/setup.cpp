@@ -63,6 +63,10 @@ Result<std::unique_ptr<AppState>> setup_app(Shell& shell, platform::Clock& clock
     if (const auto synced = explain("同步系统自启动设置失败: {}", shell.sync_autostart(settings.launch_on_startup));
         !synced)
         report_desktop_error(*app, synced.error());
+    if (const std::string notice = unopened_secrets_notice(settings); !notice.empty()) {
+        app->logs->log_event(LogLevel::warning, "settings_secret_unopened", {}, {{"message", notice}});
+        report_desktop_error(*app, notice);
+    }
     TRY(explain("无法启动自动录制监控: {}", app->tasks.spawn([state = app.get()](std::stop_token stop) {
         run_auto_record_monitor(*state, stop);
     })));

@@ -52,7 +52,8 @@ Result<void> verify(Connection& copy) {
 Result<void> save_db_path_setting(const Path& settings_file, const Path& database) {
     TRY_ASSIGN(AppSettings settings, read_settings_file(settings_file));
     settings.db_path = database.text();
-    return save_settings_file(settings, settings_file);
+    TRY(save_settings_file(settings, settings_file));  // It changes no secret, so it keeps them all as they were.
+    return {};
 }
 
 Result<Database> backup_database(const Path& target, Connection& source, const Path& settings_file) {

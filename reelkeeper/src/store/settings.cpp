@@ -1,5 +1,7 @@
 #include "store/settings.h"
 
+#include <fmt/ranges.h>
+
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/secret.h"
@@ -78,10 +80,28 @@ Result<void> validate_seconds(std::string_view label, std::uint64_t value) {
     return {};
 }
 
-Result<std::string> file_content(AppSettings settings) {
-    TRY_ASSIGN(settings.proxy, plainly(platform::protect_secret(settings.proxy)));
-    TRY_ASSIGN(settings.cookie, plainly(platform::protect_secret(settings.cookie)));
-    return platform::write_json(OrderedJson(settings), 2);
+/// The secrets, by their names for the user.
+constexpr std::pair<std::string AppSettings::*, platform::StoredSecret AppSettings::*> secrets[] = {
+    {&AppSettings::cookie, &AppSettings::stored_cookie},
+    {&AppSettings::proxy, &AppSettings::stored_proxy},
+};
+constexpr std::string_view secret_names[] = {"Cookie", "代理"};
+
+struct FileContent {
+    std::string text;
+    std::string unsaved;  ///< Which changed secrets kept their stored form, and why.
+};
+
+Result<FileContent> file_content(AppSettings settings) {
+    std::vector<std::string> unsaved;
+    for (std::size_t at = 0; at < std::size(secrets); ++at) {
+        const auto [value, stored] = secrets[at];
+        auto written = platform::store_secret(settings.*value, settings.*stored);
+        if (!written) unsaved.push_back(fmt::format("{}未能加密保存: {}", secret_names[at], written.error().text()));
+        settings.*value = written.value_or((settings.*stored).stored);
+    }
+    return FileContent{platform::write_json(OrderedJson(settings), 2),
+                       unsaved.empty() ? "" : fmt::format("其他设置已保存，{}", fmt::join(unsaved, "；"))};
 }
 
 }  // namespace
@@ -142,8 +162,10 @@ Result<AppSettings> read_settings_file(const Path& path) {
     if (!text && text.error().kind == platform::ErrorKind::not_found) return default_settings();
     TRY_ASSIGN(AppSettings settings,
                explain("读取设置失败: {}", text ? parse_settings(*text) : fail("{}", text.error().message)));
-    settings.proxy = platform::unprotect_secret(settings.proxy);
-    settings.cookie = platform::unprotect_secret(settings.cookie);
+    for (const auto& [value, stored] : secrets) {
+        settings.*stored = platform::open_secret(std::move(settings.*value));
+        settings.*value = (settings.*stored).opened;
+    }
     return settings;
 }
 
@@ -179,22 +201,35 @@ Result<void> validate_settings(const AppSettings& settings) {
     return {};
 }
 
-Result<void> save_settings_file(const AppSettings& settings, const Path& path) {
+std::string unopened_secrets_notice(const AppSettings& settings) {
+    std::vector<std::string_view> names;
+    std::string problem;
+    for (std::size_t at = 0; at < std::size(secrets); ++at) {
+        const platform::StoredSecret& stored = settings.*secrets[at].second;
+        if (!stored.unopened()) continue;
+        names.push_back(secret_names[at]);
+        problem = stored.problem;
+    }
+    if (names.empty()) return "";
+    return fmt::format("已保存的{}无法在此账户读取，请在设置中重新填写（{}）", fmt::join(names, "和"), problem);
+}
+
+Result<std::string> save_settings_file(const AppSettings& settings, const Path& path) {
     TRY(validate_settings(settings));
-    TRY_ASSIGN(const std::string content, explain("序列化设置失败: {}", file_content(settings)));
+    TRY_ASSIGN(const FileContent content, explain("序列化设置失败: {}", file_content(settings)));
 
     const Path folder = path.parent().empty() ? "." : path.parent();
     TRY(explain("创建设置目录失败: {}", platform::create_folders(folder)));
     TRY_ASSIGN(platform::File file,
                explain("创建临时设置文件失败: {}", create_temporary_file(folder, ".tmp", "", platform::Access::owner)));
     platform::Temporary temporary(file.path());
-    if (const auto written = file.write(content); !written)
+    if (const auto written = file.write(content.text); !written)
         return fail("保存设置失败: {} at path {}", written.error().message, file.path().text());
     TRY(explain("同步设置失败: {}", file.flush()));
     TRY(explain("保存设置失败: {}", file.close()));
     TRY(explain("替换设置文件失败: {}", platform::rename_replacing(temporary.path(), path)));
     temporary.keep();
-    return {};
+    return content.unsaved;
 }
 
 }  // namespace reelkeeper

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/path.h"
+#include "platform/secret.h"
 #include "store/result.h"
 #include "store/words.h"
 
@@ -58,6 +59,11 @@ struct AppSettings {
     std::uint64_t api_log_max_size_mib = 5;
     std::uint64_t api_log_backup_count = 4;
 
+    /// How the file holds `proxy` and `cookie`; no part of the JSON. A save keeps what is unchanged as it was, and
+    /// so a secret that this account cannot open, and that reads as empty, until the user enters another.
+    platform::StoredSecret stored_proxy{};
+    platform::StoredSecret stored_cookie{};
+
     bool operator==(const AppSettings&) const = default;
 };
 
@@ -86,7 +92,12 @@ void to_json(nlohmann::ordered_json& json, const AppSettings& settings);
 [[nodiscard]] Result<void> validate_settings(const AppSettings& settings);
 /// Only the values that FFmpeg is given.
 [[nodiscard]] Result<void> validate_reconnect_settings(const AppSettings& settings);
-/// Validates, then replaces the file in one step: a reader sees the old settings or the new.
-[[nodiscard]] Result<void> save_settings_file(const AppSettings& settings, const platform::Path& path);
+/// Validates, then replaces the file in one step: a reader sees the old settings or the new. A changed secret that
+/// cannot be protected keeps its stored form, and the rest is saved all the same; the result then says so, for the
+/// user, and is empty otherwise.
+[[nodiscard]] Result<std::string> save_settings_file(const AppSettings& settings, const platform::Path& path);
+
+/// For the user at start: the saved secrets that this account cannot open, and why; empty if there are none.
+[[nodiscard]] std::string unopened_secrets_notice(const AppSettings& settings);
 
 }  // namespace reelkeeper

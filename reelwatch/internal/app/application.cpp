@@ -42,11 +42,27 @@ application::~application() {
 void application::start() {
     updates_.callOnTimeout(this, &application::refreshVisible);
     updates_.start(1s);
+    reportUnopenedSecrets();
     if (preview()) return;
     spawn(std::bind_front(&application::announceRecordings, this));
     spawn(std::bind_front(&application::pruneHistory, this));
     setup.checkFFmpeg(checkReason::startUp);
     session.autoValidateCookie();
+}
+
+void application::reportUnopenedSecrets() {
+    const state::StoredSecrets secrets = store.Secrets();
+    const bool cookie = secrets.Cookie.unopened();
+    const bool password = secrets.ProxyPassword.unopened();
+    if (!cookie && !password) return;
+    const std::string_view text =
+        cookie && password ? "The saved TikTok cookie and proxy password could not be read on this account. Enter "
+                             "them again in Settings."
+        : cookie           ? "The saved TikTok cookie could not be read on this account. Enter it again in Settings."
+                           : "The saved proxy password could not be read on this account. Enter it again in Settings.";
+    const std::string& reason = cookie ? secrets.Cookie.problem : secrets.ProxyPassword.problem;
+    log.WriteError(logging::Level::warn, "settings", std::string(text), fault::Error(reason));
+    emit toasted({.type = toast::kind::error, .title = app::tr(text), .description = to_qt(reason), .time = 15s});
 }
 
 void application::shutDown() {

@@ -145,6 +145,8 @@ private:
     [[nodiscard]] bool refreshHistory();
     [[nodiscard]] bool refreshLogs();
     void announceRecordings(std::stop_token stop);
+    /// Once per start: which saved secrets read as empty because this account cannot open them.
+    void reportUnopenedSecrets();
     void pruneHistory(std::stop_token stop);
 
     std::uint64_t dataRevision_ = 0;

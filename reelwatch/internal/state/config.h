@@ -6,6 +6,7 @@
 #include "fault/error.h"
 #include "network/proxy.h"
 #include "platform/path.h"
+#include "platform/secret.h"
 
 namespace reelwatch::state {
 
@@ -52,6 +53,13 @@ struct Config {
     [[nodiscard]] fault::Result<void> Validate() const;
 
     bool operator==(const Config&) const = default;
+};
+
+/// How config.json holds the secrets of a `Config`. A write keeps what has not changed as it was, and so a secret that
+/// this account cannot open, and that reads as empty, until the user enters another.
+struct StoredSecrets {
+    platform::StoredSecret Cookie{};
+    platform::StoredSecret ProxyPassword{};
 };
 
 /// The user's configuration folder, beside the folder of the program.

@@ -1,5 +1,6 @@
 #include "state/files.h"
 
+#include <array>
 #include <concepts>
 
 #include "json/fields.h"
@@ -135,11 +136,19 @@ struct writer {
 
 fault::Result<void> load(const Path& folder, const std::string& name, auto& value) {
     const auto text = platform::read_file(folder / name);
-    if (!text && text.error().kind == platform::ErrorKind::not_found) return writeJSON(folder, value);
+    if (!text && text.error().kind == platform::ErrorKind::not_found) {
+        TRY(writeJSON(folder, value));
+        return {};
+    }
     TRY(text);
     const auto decoded = json::Decode(*text, [&](const json::Fields& fields) { reader::read(fields, value); });
     if (decoded) return {};
     return std::unexpected(fault::Annotate("read " + name + ": ", decoded.error(), " (original file preserved)"));
+}
+
+/// Each secret of `config` beside its stored form.
+std::array<std::pair<std::string*, platform::StoredSecret*>, 2> secretsOf(Config& config, StoredSecrets& secrets) {
+    return {{{&config.Cookie, &secrets.Cookie}, {&config.Proxy.Password, &secrets.ProxyPassword}}};
 }
 
 fault::Result<void> replace(const Path& path, const auto& value) {
@@ -158,9 +167,12 @@ bool isDraftOf(std::string_view draft, std::string_view name) {
 
 }  // namespace
 
-fault::Result<void> loadJSON(const Path& folder, Config& value) {
+fault::Result<void> loadJSON(const Path& folder, Config& value, StoredSecrets& secrets) {
     TRY(load(folder, configFile, value));
-    for (std::string* secret : {&value.Cookie, &value.Proxy.Password}) *secret = platform::unprotect_secret(*secret);
+    for (const auto& [secret, stored] : secretsOf(value, secrets)) {
+        *stored = platform::open_secret(std::move(*secret));
+        *secret = stored->opened;
+    }
     return {};
 }
 
@@ -168,11 +180,18 @@ fault::Result<void> loadJSON(const Path& folder, Data& value) {
     return load(folder, dataFile, value);
 }
 
-fault::Result<void> writeJSON(const Path& folder, Config value) {
-    for (std::string* secret : {&value.Cookie, &value.Proxy.Password}) {
-        TRY_ASSIGN(*secret, platform::protect_secret(*secret));
+fault::Result<StoredSecrets> writeJSON(const Path& folder, Config value, const StoredSecrets& before) {
+    StoredSecrets now = before;
+    for (const auto& [secret, stored] : secretsOf(value, now)) {
+        if (auto written = platform::store_secret(*secret, *stored); !written) {
+            stored->problem = written.error().text();
+        } else if (*written != stored->stored) {
+            *stored = {*std::move(written), std::move(*secret)};
+        }
+        *secret = stored->stored;
     }
-    return replace(folder / configFile, value);
+    TRY(replace(folder / configFile, value));
+    return now;
 }
 
 fault::Result<void> writeJSON(const Path& folder, const Data& value) {

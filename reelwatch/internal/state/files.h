@@ -10,11 +10,13 @@
 namespace reelwatch::state {
 
 /// Reads the file over `value`, or creates it from `value` if there is none. A damaged file is left untouched.
-[[nodiscard]] fault::Result<void> loadJSON(const platform::Path& folder, Config& value);
+[[nodiscard]] fault::Result<void> loadJSON(const platform::Path& folder, Config& value, StoredSecrets& secrets);
 [[nodiscard]] fault::Result<void> loadJSON(const platform::Path& folder, Data& value);
 
-/// Replaces the file in one step.
-[[nodiscard]] fault::Result<void> writeJSON(const platform::Path& folder, Config value);
+/// Replaces the file in one step, and gives how it holds the secrets now. A changed secret that cannot be protected
+/// keeps its stored form and what that opened to, and its `problem` says why; the rest is written all the same.
+[[nodiscard]] fault::Result<StoredSecrets> writeJSON(const platform::Path& folder, Config value,
+                                                     const StoredSecrets& before = {});
 [[nodiscard]] fault::Result<void> writeJSON(const platform::Path& folder, const Data& value);
 
 /// Deletes the drafts of both files that writes killed before their end left, and nothing else.

@@ -63,7 +63,7 @@ fault::Result<std::unique_ptr<Store>> Store::Open(const Path& folder) {
     TRY(platform::create_folders(folder, platform::Access::owner));
     std::unique_ptr<Store> store(new Store(folder));
     state::Config& config = store->config_;
-    TRY(loadJSON(folder, config));
+    TRY(loadJSON(folder, config, store->secrets_));
     TRY(loadJSON(folder, store->data_));
 
     if (const auto valid = config.Validate(); !valid) {
@@ -93,7 +93,20 @@ fault::Result<void> Store::SaveConfig(state::Config config) {
     TRY(config.Validate());
     const std::lock_guard lock(mu_);
     config.Window = config_.Window;
-    return commit(std::move(config));
+    const state::Config wanted = config;
+    TRY(commit(std::move(config)));
+    if (config_.Cookie != wanted.Cookie || config_.Proxy.Password != wanted.Proxy.Password) {
+        const bool cookie = config_.Cookie != wanted.Cookie;
+        return Fail("the other settings were saved, but the " +
+                    std::string(cookie ? "TikTok cookie" : "proxy password") +
+                    " could not be stored: " + (cookie ? secrets_.Cookie : secrets_.ProxyPassword).problem);
+    }
+    return {};
+}
+
+StoredSecrets Store::Secrets() const {
+    const std::shared_lock lock(mu_);
+    return secrets_;
 }
 
 fault::Result<void> Store::SaveWindow(const Window& window) {
@@ -104,7 +117,9 @@ fault::Result<void> Store::SaveWindow(const Window& window) {
 }
 
 fault::Result<void> Store::commit(state::Config config) {
-    TRY(writeJSON(dir_, config));
+    TRY_ASSIGN(secrets_, writeJSON(dir_, config, secrets_));
+    config.Cookie = secrets_.Cookie.opened;
+    config.Proxy.Password = secrets_.ProxyPassword.opened;
     config_ = std::move(config);
     return {};
 }

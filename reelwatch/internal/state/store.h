@@ -43,7 +43,11 @@ public:
     [[nodiscard]] const platform::Path& Directory() const { return dir_; }
 
     [[nodiscard]] state::Config Config() const;
-    /// Validates and saves everything but the window's geometry, which belongs to `SaveWindow`.
+    /// A secret that cannot be opened here reads as empty in `Config`, and says why here.
+    [[nodiscard]] StoredSecrets Secrets() const;
+    /// Validates and saves everything but the window's geometry, which belongs to `SaveWindow`. An empty secret that
+    /// could not be opened stays as it was stored. A changed secret that cannot be protected keeps its stored form,
+    /// and the error says so once the rest is saved.
     [[nodiscard]] fault::Result<void> SaveConfig(state::Config config);
     [[nodiscard]] fault::Result<void> SaveWindow(const Window& window);
 
@@ -79,6 +83,7 @@ private:
     const platform::Path dir_;
     mutable std::shared_mutex mu_;
     state::Config config_ = Defaults();
+    StoredSecrets secrets_;
     state::Data data_;
     std::uint64_t dataRevision_ = 1;
 };

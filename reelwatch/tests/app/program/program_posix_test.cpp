@@ -1,5 +1,7 @@
 #include <signal.h>
+#include <unistd.h>
 
+#include "platform/json.h"
 #include "program.h"
 #include "testing/tiktok.h"
 
@@ -7,6 +9,9 @@ namespace reelwatch {
 namespace {
 
 using harness::must;
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Not;
 
 TEST_F(Program, EndsItsRecordingProperlyWhenTerminated) {
     harness::Internet internet;
@@ -35,6 +40,57 @@ TEST_F(Program, EndsItsRecordingProperlyWhenTerminated) {
     EXPECT_EQ(history[0].Error, "");
     EXPECT_EQ(history[0].Bytes, must(platform::status(history[0].Path)).size);
     EXPECT_GT(harness::decode(history[0].Path).video_frames, 0);
+}
+
+TEST_F(Program, KeepsSecretsThatAnotherKeyCannotOpenAndSaysSo) {
+    must(store()->SaveConfig({.RecordingPath = scratch.path().text(),
+                              .Cookie = "sessionid=hush",
+                              .Proxy = {.URL = "http://127.0.0.1:9", .Username = "u", .Password = "hunter2"}}));
+    const auto secrets = [&] {
+        const platform::Json file = must(platform::parse_json(must(platform::read_file(folder / "config.json"))));
+        return std::pair(file.at("tiktok_cookies"), file.at("proxy").at("password"));
+    };
+    const auto first = secrets();
+    {
+        const harness::Scratch anotherKey;
+        const harness::ScopedVariable asAnother("XDG_CONFIG_HOME", anotherKey.path().text());
+        platform::Process process = start();
+        const auto logged = [&] { return platform::read_file(folder / "reelwatch.log").value_or(""); };
+        ASSERT_TRUE(harness::eventually([&] { return logged().contains("could not be read on this account"); }));
+        kill(static_cast<pid_t>(process.id()), SIGTERM);
+        EXPECT_EQ(must(process.wait()), 0);
+        EXPECT_THAT(logged(), AllOf(HasSubstr(R"("WARN")"), Not(HasSubstr("hush")), Not(HasSubstr("hunter2"))));
+        EXPECT_EQ(secrets(), first);
+    }
+    const state::Config config = store()->Config();
+    EXPECT_EQ(config.Cookie, "sessionid=hush");
+    EXPECT_EQ(config.Proxy.Password, "hunter2");
+}
+
+TEST_F(Program, ShowsAFailedStartInABoxUntilItIsClosed) {
+    must(platform::create_folders(folder));
+    must(platform::write_file(folder / "config.json", "{ damaged"));
+    const std::string display = ":" + std::to_string(200 + ::getpid() % 700);
+    platform::Process screen = must(platform::Process::start({"Xvfb", {display, "-nolisten", "tcp", "-noreset"}}));
+    const harness::ScopedVariable onScreen("DISPLAY", display);
+    const auto succeeds = [](platform::Command tool) {
+        const auto ran = platform::run(std::move(tool));
+        return ran && ran->exit_code == 0;
+    };
+    ASSERT_TRUE(harness::eventually([&] { return succeeds({"xdotool", {"getdisplaygeometry"}}); }));
+    platform::Process manager = must(platform::Process::start({"openbox"}));
+    ASSERT_TRUE(harness::eventually([&] { return succeeds({"wmctrl", {"-m"}}); }));
+
+    platform::Command failing = command();
+    failing.environment.erase("QT_QPA_PLATFORM");
+    platform::Process program = must(platform::Process::start(failing));
+    ASSERT_TRUE(harness::eventually([] {
+        const auto windows = platform::run({"wmctrl", {"-l"}});
+        return windows && windows->output.contains("Brightfold · Reelwatch");
+    }));
+    EXPECT_EQ(program.exit_code(), std::nullopt);
+    ASSERT_TRUE(succeeds({"wmctrl", {"-c", "Brightfold · Reelwatch"}}));
+    EXPECT_EQ(must(program.wait()), 1);
 }
 
 }  // namespace
