@@ -140,46 +140,52 @@ scenario("shows no page but its own", async (desktop) => {
     assert.equal(page.url(), "app://ui/index.html");
 });
 
-scenario("keeps a cookie and a proxy that another key cannot open, and gives them back with the first", async (desktop) => {
-    const folder = path.join(desktop.dataHome, ".reelkeeper");
-    const secrets = () => {
-        const { proxy, cookie } = JSON.parse(fs.readFileSync(path.join(folder, "settings.json"), "utf8"));
-        return { proxy, cookie };
-    };
-    const proxy = "http://u:hunter2@127.0.0.1:9";
-    const first = await desktop.launch();
-    await saveSettings(first.page, async () => {
-        await first.page.type("[aria-label=代理设置]", proxy);
-        await first.page.type("[aria-label=Cookie]", "sessionid=hush");
-    });
-    const stored = secrets();
-    first.program.kill("SIGTERM");
-    assert.equal(await exitCode(first.program), 0);
+scenario(
+    "keeps a cookie and a proxy that another key cannot open, and gives them back with the first",
+    async (desktop) => {
+        const folder = path.join(desktop.dataHome, ".reelkeeper");
+        const secrets = () => {
+            const { proxy, cookie } = JSON.parse(fs.readFileSync(path.join(folder, "settings.json"), "utf8"));
+            return { proxy, cookie };
+        };
+        const proxy = "http://u:hunter2@127.0.0.1:9";
+        const first = await desktop.launch();
+        await saveSettings(first.page, async () => {
+            await first.page.type("[aria-label=代理设置]", proxy);
+            await first.page.type("[aria-label=Cookie]", "sessionid=hush");
+        });
+        const stored = secrets();
+        first.program.kill("SIGTERM");
+        assert.equal(await exitCode(first.program), 0);
 
-    desktop.environment.XDG_CONFIG_HOME = path.join(desktop.folder, "another key");
-    const other = await desktop.launch();
-    await sees(other.page, "已保存的Cookie和代理无法在此账户读取，请在设置中重新填写");
-    await saveSettings(other.page, () => click(other.page, "[aria-label=登录系统后自动启动] + .el-switch__core"));
-    await click(other.page, ".gear");
-    await other.page.type("[aria-label=数据库位置]", path.join(desktop.folder, "moved", "reelkeeper.db"));
-    await clickButton(other.page, "迁移");
-    await clickButton(other.page, "确定");
-    await sees(other.page, "数据库已迁移并立即生效");
-    assert.deepEqual(secrets(), stored);
-    const log = fs.readFileSync(path.join(folder, "logs", "recorder.log"), "utf8");
-    assert.match(log, /settings_secret_unopened.*"level":"WARN"/);
-    assert.doesNotMatch(log, /hush|hunter2/);
-    other.program.kill("SIGTERM");
-    assert.equal(await exitCode(other.program), 0);
+        desktop.environment.XDG_CONFIG_HOME = path.join(desktop.folder, "another key");
+        const other = await desktop.launch();
+        await sees(other.page, "已保存的Cookie和代理无法在此账户读取，请在设置中重新填写");
+        await saveSettings(other.page, () => click(other.page, "[aria-label=登录系统后自动启动] + .el-switch__core"));
+        await click(other.page, ".gear");
+        await other.page.type("[aria-label=数据库位置]", path.join(desktop.folder, "moved", "reelkeeper.db"));
+        await clickButton(other.page, "迁移");
+        await clickButton(other.page, "确定");
+        await sees(other.page, "数据库已迁移并立即生效");
+        assert.deepEqual(secrets(), stored);
+        const log = fs.readFileSync(path.join(folder, "logs", "recorder.log"), "utf8");
+        assert.match(log, /settings_secret_unopened.*"level":"WARN"/);
+        assert.doesNotMatch(log, /hush|hunter2/);
+        other.program.kill("SIGTERM");
+        assert.equal(await exitCode(other.program), 0);
 
-    delete desktop.environment.XDG_CONFIG_HOME;
-    const { page } = await desktop.launch();
-    await click(page, ".gear");
-    for (const [field, value] of [["代理设置", proxy], ["Cookie", "sessionid=hush"]]) {
-        const input = await page.waitForSelector(`[aria-label=${field}]`);
-        assert.equal(await input.evaluate((element) => element.value), value);
-    }
-});
+        delete desktop.environment.XDG_CONFIG_HOME;
+        const { page } = await desktop.launch();
+        await click(page, ".gear");
+        for (const [field, value] of [
+            ["代理设置", proxy],
+            ["Cookie", "sessionid=hush"],
+        ]) {
+            const input = await page.waitForSelector(`[aria-label=${field}]`);
+            assert.equal(await input.evaluate((element) => element.value), value);
+        }
+    },
+);
 
 scenario("ends on a damaged database once its box is closed, and leaves the database as it is", async (desktop) => {
     const database = path.join(desktop.dataHome, ".reelkeeper", "reelkeeper.db");
