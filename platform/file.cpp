@@ -6,14 +6,23 @@
 namespace platform {
 namespace {
 
+constexpr std::size_t unique_bytes = 6;
+
 /// Calls `create` with random names until it finds one that is free.
 template <class Create>
 auto with_unique_name(const Path& folder, std::string_view prefix, std::string_view suffix, Create create) {
     while (true) {
-        auto created = create(folder / (std::string(prefix) + to_hex(random_bytes(6)) + std::string(suffix)));
+        auto created =
+            create(folder / (std::string(prefix) + to_hex(random_bytes(unique_bytes)) + std::string(suffix)));
         if (created || created.error().kind != ErrorKind::exists) return created;
     }
 }
+
+std::string draft_prefix(const Path& target) {
+    return "." + target.name() + "-";
+}
+
+constexpr std::string_view draft_suffix = ".tmp";
 
 }  // namespace
 
@@ -55,7 +64,7 @@ Result<void> write_file(const Path& path, std::string_view bytes) {
 }
 
 Result<void> replace_file(const Path& target, std::string_view bytes) {
-    TRY_ASSIGN(File file, create_unique_file(target.parent(), "." + target.name() + "-", ".tmp"));
+    TRY_ASSIGN(File file, create_unique_file(target.parent(), draft_prefix(target), draft_suffix));
     Temporary draft(file.path());
     TRY(file.write(bytes));
     TRY(file.flush());
@@ -88,9 +97,19 @@ Result<void> remove_tree(const Path& path) {
     return outcome ? remove_folder(path) : outcome;
 }
 
+bool is_draft_of(std::string_view name, const Path& target) {
+    return is_unique_name(name, draft_prefix(target), draft_suffix);
+}
+
 Result<File> create_unique_file(const Path& folder, std::string_view prefix, std::string_view suffix) {
     return with_unique_name(folder, prefix, suffix,
                             [](const Path& path) { return File::open(path, File::Mode::create_new, Access::owner); });
+}
+
+bool is_unique_name(std::string_view name, std::string_view prefix, std::string_view suffix) {
+    if (name.size() != prefix.size() + 2 * unique_bytes + suffix.size()) return false;
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
+    return name.substr(prefix.size(), 2 * unique_bytes).find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 Temporary::~Temporary() {

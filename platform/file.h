@@ -96,6 +96,8 @@ private:
 /// Replaces `target` in one step, flushed to disk and readable by the owner only: a reader sees the old bytes or the
 /// new, never a mixture.
 [[nodiscard]] Result<void> replace_file(const Path& target, std::string_view bytes);
+/// Whether `name`, in the folder of `target`, is a draft of `replace_file` that a crash left there.
+[[nodiscard]] bool is_draft_of(std::string_view name, const Path& target);
 
 /// On Windows a file cannot be renamed while certain programs have it open. A virus scanner lets go within a moment, so
 /// a rename waits up to two seconds; a viewer does not, so a log that is rotated at every write should not wait.
@@ -137,6 +139,9 @@ struct FolderEntry {
 /// Creates an empty file in `folder` for the owner only, named `prefix`, random digits, `suffix`.
 [[nodiscard]] Result<File> create_unique_file(const Path& folder, std::string_view prefix,
                                               std::string_view suffix = {});
+
+/// Whether `name` is one that `create_unique_file` or `Temporary::folder` could have given with this prefix and suffix.
+[[nodiscard]] bool is_unique_name(std::string_view name, std::string_view prefix, std::string_view suffix = {});
 
 /// Owns a file or folder and removes it, with all it holds, when it goes out of scope.
 class Temporary {

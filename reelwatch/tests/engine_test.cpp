@@ -83,6 +83,20 @@ TEST_F(Engine, StopsCleanlyWhenPausedAndRecordsAgainWhenResumed) {
     EXPECT_TRUE(history().at(1).Finished());
 }
 
+TEST_F(Engine, RecordsOnWhenASaveLeavesTheProxyAsItWas) {
+    goLive();
+    config.Proxy = {false, "http://127.0.0.1:9", "me", "pw"};
+    start();
+    ASSERT_TRUE(eventually(saved(flv.size())));
+
+    // The hidden address is tidied into the fields that it matches, so the proxy has not changed.
+    state::Config typed = config;
+    typed.Proxy.URL = "http://me:pw@127.0.0.1:9";
+    must(engine->SaveConfig(typed));
+    EXPECT_EQ(row().Status, Status::recording);
+    EXPECT_EQ(store->Config().Proxy, config.Proxy);
+}
+
 TEST_F(Engine, FinalisesItsRecordingsWhenClosedButConvertsNothing) {
     goLive();
     config.PostProcess = true;

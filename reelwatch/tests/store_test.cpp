@@ -58,36 +58,55 @@ TEST_F(Store, KeepsSecretsOutOfTheFile) {
 }
 
 TEST_F(Store, TakesTheCredentialsOutOfTheHiddenAddressOfAProxyThatIsOff) {
-    const std::pair<network::Config, network::Config> cases[] = {
+    struct {
+        network::Config written;
+        network::Config loaded;
+        network::Config saved;  ///< The same typed into the form while the proxy was on, and hidden before saving.
+    } const cases[] = {
         {{false, "http://al%40ice:top%3Asecret@127.0.0.1:8080"},
+         {false, "http://127.0.0.1:8080", "al@ice", "top:secret"},
          {false, "http://127.0.0.1:8080", "al@ice", "top:secret"}},
-        {{false, "me:top/secret@host:1"}, {false, "host:1", "me", "top/secret"}},
-        {{false, "socks5://me:top@secret@host:1/"}, {false, "socks5://host:1/", "me", "top@secret"}},
-        {{false, "http://me:@host:1"}, {false, "http://host:1", "me"}},
-        // What the user entered in the fields is what was in use, and stays.
-        {{false, "http://old:top-secret@host:1", "me", "mine"}, {false, "http://host:1", "me", "mine"}},
-        {{false, "http://old:top-secret@host:1", "", "mine"}, {false, "http://host:1", "", "mine"}},
+        {{false, "me:top/secret@host:1"}, {false, "host:1", "me", "top/secret"}, {false, "host:1", "me", "top/secret"}},
+        {{false, "socks5://me:top@secret@host:1/"},
+         {false, "socks5://host:1/", "me", "top@secret"},
+         {false, "socks5://host:1/", "me", "top@secret"}},
+        {{false, "http://me:top?secret@host:1"},
+         {false, "http://host:1", "me", "top?secret"},
+         {false, "http://host:1", "me", "top?secret"}},
+        {{false, "http://me:@host:1"}, {false, "http://host:1", "me"}, {false, "http://host:1", "me"}},
+        // In the file only the fields were ever used; in the form the address is what the user typed last.
+        {{false, "http://old:top-secret@host:1", "me", "mine"},
+         {false, "http://host:1", "me", "mine"},
+         {false, "http://host:1", "old", "top-secret"}},
+        {{false, "http://old:top-secret@host:1", "", "mine"},
+         {false, "http://host:1", "", "mine"},
+         {false, "http://host:1", "old", "top-secret"}},
         // Neither holds a password.
-        {{false, "http://me@host:1"}, {false, "http://me@host:1"}},
-        {{false, "a@b://host:1"}, {false, "a@b://host:1"}},
+        {{false, "http://me@host:1"}, {false, "http://me@host:1"}, {false, "http://me@host:1"}},
+        {{false, "a@b://host:1"}, {false, "a@b://host:1"}, {false, "a@b://host:1"}},
+        // An "@" after the host and port is no end of credentials.
+        {{false, "http://127.0.0.1:8080/x@y"},
+         {false, "http://127.0.0.1:8080/x@y"},
+         {false, "http://127.0.0.1:8080/x@y"}},
+        {{false, "socks5://host/?a=b@c"}, {false, "socks5://host/?a=b@c"}, {false, "socks5://host/?a=b@c"}},
     };
-    for (const auto& [written, expected] : cases) {
+    for (const auto& [written, loaded, saved] : cases) {
         const harness::Scratch older;
         const platform::Json proxy = {
             {"url", written.URL}, {"username", written.Username}, {"password", written.Password}};
         must(platform::write_file(older / "config.json", platform::write_json(platform::Json{{"proxy", proxy}})));
-        const auto loaded = must(state::Store::Open(older.path()));
-        EXPECT_EQ(loaded->Config().Proxy, expected) << written.URL;
-        must(loaded->SaveConfig(loaded->Config()));
-        must(loaded->SaveWindow({.Width = 300}));
+        const auto opened = must(state::Store::Open(older.path()));
+        EXPECT_EQ(opened->Config().Proxy, loaded) << written.URL;
+        must(opened->SaveConfig(opened->Config()));
+        must(opened->SaveWindow({.Width = 300}));
         EXPECT_THAT(contentsOf(older / "config.json"), Not(HasSubstr("secret"))) << written.URL;
-        EXPECT_EQ(must(state::Store::Open(older.path()))->Config().Proxy, expected);
+        EXPECT_EQ(must(state::Store::Open(older.path()))->Config().Proxy, loaded);
 
-        // The same address typed while the proxy was on, and hidden again before saving.
-        state::Config typed = loaded->Config();
+        state::Config typed = opened->Config();
         typed.Proxy = written;
-        must(store->SaveConfig(typed));
-        EXPECT_EQ(store->Config().Proxy, expected) << written.URL;
+        must(opened->SaveConfig(typed));
+        EXPECT_EQ(opened->Config().Proxy, saved) << written.URL;
+        EXPECT_THAT(contentsOf(older / "config.json"), Not(HasSubstr("secret"))) << written.URL;
     }
 }
 

@@ -46,12 +46,6 @@ std::string_view listedDigest(std::string_view list, std::string_view name) {
     return {};
 }
 
-/// `Temporary::folder` adds twelve random hexadecimal digits to the prefix.
-bool isWorkFolder(std::string_view name) {
-    if (name.size() != workPrefix.size() + 12 || !name.starts_with(workPrefix)) return false;
-    return name.substr(workPrefix.size()).find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
 /// Fetches from a provider.
 class downloader {
 public:
@@ -185,7 +179,7 @@ void RemoveUnfinishedInstalls() {
     if (!entries) return;
     for (const platform::FolderEntry& entry : *entries) {
         // One that cannot be deleted now is tried again at the next start.
-        if (isWorkFolder(entry.name) && entry.type == platform::FileType::folder) {
+        if (platform::is_unique_name(entry.name, workPrefix) && entry.type == platform::FileType::folder) {
             (void)platform::remove_tree(managed->parent() / entry.name);
         }
     }

@@ -125,19 +125,24 @@ fault::Result<void> Engine::SaveConfig(state::Config config) {
     if (config.PostProcess) TRY(recording::OutputArgs(config.FFmpegArgs));
 
     const auto items = items_.lock();
-    const bool proxyChanged = config.Proxy != store_.Config().Proxy;
-    TRY(store_.SaveConfig(config));
-    configure(config);
+    const state::Config before = store_.Config();
+    // The store may have tidied the record, and a secret that it could not protect keeps its old value while the rest
+    // is saved: the engine goes by what the store now holds.
+    const fault::Result<void> saved = store_.SaveConfig(std::move(config));
+    const state::Config now = store_.Config();
+    if (!saved && now == before) return saved;
+    configure(now);
+    const bool proxyChanged = now.Proxy != before.Proxy;
     for (const auto& [id, entry] : *items) {
         if (proxyChanged) entry->stop();
         if (entry->polled()) entry->queueCheck();
-        if (config.PollingEnabled) continue;
+        if (now.PollingEnabled) continue;
         entry->recoveryUntil.reset();
         if (entry->row.Status == Status::reconnecting) entry->row.Status = Status::waiting;
     }
     log_.Write(Level::info, {}, "Settings saved");
     wakeUp();
-    return {};
+    return saved;
 }
 
 fault::Result<void> Engine::RetryProcessing(const std::string& recordingID) {

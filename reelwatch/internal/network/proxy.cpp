@@ -43,6 +43,20 @@ std::optional<address> parseAddress(std::string text) {
     return address{*std::move(url), port, authority.contains('@')};
 }
 
+/// Where the credentials of `rest`, an address after its scheme, end with an "@"; `npos` if it holds none. They end
+/// before the path, unless the user wrote a "/" into the password: what comes before the first "/" then cannot be a
+/// host and port. The address need not parse.
+std::size_t credentialsEnd(std::string_view rest) {
+    const std::size_t path = rest.find_first_of("/?#");
+    const std::string_view authority = rest.substr(0, path);
+    if (authority.contains('@')) return authority.rfind('@');
+    if (path == npos) return npos;
+    const std::size_t colon = authority.rfind(':');
+    const bool hostAndPort =
+        colon == npos || authority.substr(colon + 1).find_first_not_of("0123456789") == std::string_view::npos;
+    return hostAndPort ? npos : rest.rfind('@');
+}
+
 fault::Result<void> checkCredentials(const platform::Proxy& proxy) {
     const bool socks = proxy.protocol == Protocol::socks5;
     if (!proxy.password.empty() && proxy.username.empty()) return Fail("enter a proxy username when using a password");
@@ -84,19 +98,20 @@ fault::Result<void> Config::Validate() const {
     return {};
 }
 
-void Config::SeparateCredentials() {
+void Config::SeparateCredentials(Latest latest) {
     if (Enabled) return;
-    // The address need not parse, so anything like "name:password@" counts, up to the last "@".
     const std::size_t begin = URL.contains("://") ? URL.find("://") + 3 : 0;
-    const std::size_t end = URL.rfind('@');
-    const std::size_t colon = URL.find(':', begin);
-    if (end == npos || end < begin || colon > end) return;
+    const std::size_t end = credentialsEnd(std::string_view(URL).substr(begin));
+    if (end == npos) return;
+    const std::string_view credentials = std::string_view(URL).substr(begin, end);
+    const std::size_t colon = credentials.find(':');
+    if (colon == npos) return;  // A user name alone is no secret.
 
-    if (Username.empty() && Password.empty()) {
-        Username = platform::percent_decode(std::string_view(URL).substr(begin, colon - begin));
-        Password = platform::percent_decode(std::string_view(URL).substr(colon + 1, end - colon - 1));
+    if (latest == Latest::address || (Username.empty() && Password.empty())) {
+        Username = platform::percent_decode(credentials.substr(0, colon));
+        Password = platform::percent_decode(credentials.substr(colon + 1));
     }
-    URL.erase(begin, end + 1 - begin);
+    URL.erase(begin, end + 1);
 }
 
 }  // namespace reelwatch::network

@@ -155,20 +155,13 @@ fault::Result<void> replace(const Path& path, const auto& value) {
     return platform::replace_file(path, json::Encode(writer::write(value), 2) + "\n");
 }
 
-/// `replace_file` writes the draft of "name" to ".name-", twelve random hexadecimal digits and ".tmp".
-bool isDraftOf(std::string_view draft, std::string_view name) {
-    const std::string prefix = "." + std::string(name) + "-";
-    constexpr std::string_view suffix = ".tmp";
-    if (draft.size() != prefix.size() + 12 + suffix.size() || !draft.starts_with(prefix) || !draft.ends_with(suffix)) {
-        return false;
-    }
-    return draft.substr(prefix.size(), 12).find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
 }  // namespace
 
 fault::Result<void> loadJSON(const Path& folder, Config& value, StoredSecrets& secrets) {
     TRY(load(folder, configFile, value));
+    // Before the secrets are opened, so that a password moved out of the address is stored as the file held it,
+    // and stays there if it cannot be protected.
+    value.Proxy.SeparateCredentials(network::Config::Latest::fields);
     for (const auto& [secret, stored] : secretsOf(value, secrets)) {
         *stored = platform::open_secret(std::move(*secret));
         *secret = stored->opened;
@@ -202,7 +195,8 @@ void removeDrafts(const Path& folder) {
     const auto entries = platform::list_folder(folder);
     if (!entries) return;
     for (const platform::FolderEntry& entry : *entries) {
-        const bool draft = isDraftOf(entry.name, configFile) || isDraftOf(entry.name, dataFile);
+        const bool draft = platform::is_draft_of(entry.name, folder / configFile) ||
+                           platform::is_draft_of(entry.name, folder / dataFile);
         // One that cannot be deleted now is tried again at the next start.
         if (draft && entry.type == platform::FileType::regular) (void)platform::remove_file(folder / entry.name);
     }

@@ -72,7 +72,6 @@ fault::Result<std::unique_ptr<Store>> Store::Open(const Path& folder) {
     if (store->data_.Version != 1) return Fail("unsupported data.json version " + std::to_string(store->data_.Version));
 
     config.DeleteRawAfterProcessing = config.DeletesRaw();
-    config.Proxy.SeparateCredentials();
     // These options are what automatic processing does anyway.
     if (config.FFmpegArgs == "-map 0:v? -map 0:a? -c copy") config.FFmpegArgs.clear();
     return store;
@@ -89,7 +88,7 @@ Config Store::Config() const {
 
 fault::Result<void> Store::SaveConfig(state::Config config) {
     config.DeleteRawAfterProcessing = config.DeletesRaw();
-    config.Proxy.SeparateCredentials();
+    config.Proxy.SeparateCredentials(network::Config::Latest::address);
     TRY(config.Validate());
     const std::lock_guard lock(mu_);
     config.Window = config_.Window;
