@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <functional>
-#include <thread>
 
 #include "platform/child.h"
 #include "platform/environment.h"
 #include "platform/system.h"
+#include "platform/task.h"
 
 namespace platform {
 namespace {
@@ -100,7 +100,8 @@ Result<Finished> run(const Command& command, std::stop_token stop, std::size_t l
     child.input().close();
 
     Finished finished;
-    std::jthread error_reader([&] { finished.errors = read_tail(child.errors(), limit); });
+    // Should it fail, the child is killed and reaped on the way out.
+    TRY_ASSIGN(std::jthread error_reader, start_thread([&] { finished.errors = read_tail(child.errors(), limit); }));
     finished.output = read_tail(child.output(), limit);
     error_reader.join();
 

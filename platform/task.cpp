@@ -1,7 +1,5 @@
 #include "platform/task.h"
 
-#include <system_error>
-
 namespace platform {
 
 TaskGroup::~TaskGroup() {
@@ -12,18 +10,17 @@ TaskGroup::~TaskGroup() {
 Result<void> TaskGroup::spawn(Task task) {
     std::unique_lock lock(mutex_);
     const auto self = running_.emplace(running_.end());
-    try {
-        *self = std::thread([this, self, task = std::move(task)]() mutable {
-            task(token());
-            task = nullptr;  // What it captured is released before anybody is told that it is over.
-            retire(self);
-        });
-        return {};
-    } catch (const std::system_error& error) {
+    auto started = start_thread<std::thread>([this, self, task = std::move(task)]() mutable {
+        task(token());
+        task = nullptr;  // What it captured is released before anybody is told that it is over.
+        retire(self);
+    });
+    if (!started) {
         running_.erase(self);
-        lock.unlock();
-        return failure(ErrorKind::other, error.code().message());
+        return std::unexpected(std::move(started).error());
     }
+    *self = *std::move(started);
+    return {};
 }
 
 // A thread cannot join itself, so each that ends joins the one that ended before it.

@@ -9,12 +9,24 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "platform/error.h"
 
 namespace platform {
+
+/// Runs `body` on a thread of its own, or says why the system has no thread to spare. On failure `body` is released
+/// unrun.
+template <class Thread = std::jthread, class Body>
+[[nodiscard]] Result<Thread> start_thread(Body&& body) {
+    try {
+        return Thread(std::forward<Body>(body));
+    } catch (const std::system_error& error) {
+        return failure(ErrorKind::other, "the system could not start another thread: " + error.code().message());
+    }
+}
 
 /// Owns any number of tasks, each on a thread of its own. Its destructor stops and joins them, so declare it after
 /// everything that they use.
@@ -29,7 +41,7 @@ public:
 
     /// Callable from any thread, a task's included. After `request_stop` a new task runs with a stopped token. When the
     /// system has no thread to spare, the task is dropped unrun, and what it captured is released before this returns.
-    Result<void> spawn(Task task);
+    [[nodiscard]] Result<void> spawn(Task task);
     void request_stop() { stop_.request_stop(); }
     /// Waits until no task is left, counting those that start meanwhile. A task must not call it.
     void join();

@@ -112,7 +112,7 @@ class Internet::Server {
 public:
     explicit Server(std::uint16_t wanted_port) : listener_(Socket::listen(wanted_port)) {
         must(platform::write_file(authority_file, authority_.pem()));
-        tasks_.spawn([this](std::stop_token stop) { accept_connections(stop); });
+        must(tasks_.spawn([this](std::stop_token stop) { accept_connections(stop); }));
     }
 
     [[nodiscard]] std::uint16_t port() const { return listener_.port(); }
@@ -127,10 +127,10 @@ private:
         const std::stop_callback wake(stop, [this] { (void)Socket::connect(port()); });
         for (int number = 1; !stop.stop_requested(); ++number) {
             if (auto socket = listener_.accept()) {
-                tasks_.spawn([this, number, socket = *std::move(socket)](std::stop_token ending) {
+                must(tasks_.spawn([this, number, socket = *std::move(socket)](std::stop_token ending) {
                     const std::stop_callback hang_up(ending, [&] { socket.shut_down(); });
                     serve(socket, number, ending);
-                });
+                }));
             }
         }
     }

@@ -65,14 +65,14 @@ std::vector<std::int64_t> children_of(std::int64_t process_id) {
 
 RunningProgram::RunningProgram(platform::Command command)
     : process_(must(platform::Process::start(without_a_screen(std::move(command))))) {
-    readers_.spawn([this](std::stop_token) { (void)platform::read_tail(process_.output(), 0); });
-    readers_.spawn([this](std::stop_token) {
+    must(readers_.spawn([this](std::stop_token) { (void)platform::read_tail(process_.output(), 0); }));
+    must(readers_.spawn([this](std::stop_token) {
         platform::LineReader lines(process_.errors());
         while (const auto line = lines.next().value_or(std::nullopt)) {
             const auto errors = errors_.lock();
             *errors = platform::last_bytes(*errors + *line + "\n", 4096);
         }
-    });
+    }));
 }
 
 int RunningProgram::quit() {

@@ -108,10 +108,10 @@ TEST_F(Processes, ChildrenStartedAtOnceShareNoPipe) {
     Guarded<std::vector<Process>> started;
     TaskGroup starters;
     for (int count = 0; count < 12; ++count) {
-        starters.spawn([&](std::stop_token) {
+        must(starters.spawn([&](std::stop_token) {
             Process process = must(Process::start(child({"echo"})));
             started.lock()->push_back(std::move(process));
-        });
+        }));
     }
     starters.join();
 

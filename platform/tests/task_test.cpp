@@ -8,16 +8,17 @@ namespace {
 
 using namespace std::chrono_literals;
 using harness::eventually;
+using harness::must;
 
 TEST(TaskGroup, StopsAndJoinsEvenTasksThatStartLate) {
     std::atomic<int> ended = 0;
     {
         TaskGroup tasks;
         for (int count = 0; count < 20; ++count) {
-            tasks.spawn([&](std::stop_token stop) {
+            must(tasks.spawn([&](std::stop_token stop) {
                 wait_for_stop(stop);
-                tasks.spawn([&](std::stop_token late) { ended += late.stop_requested(); });
-            });
+                must(tasks.spawn([&](std::stop_token late) { ended += late.stop_requested(); }));
+            }));
         }
         EXPECT_EQ(tasks.running(), 20u);
     }
@@ -29,10 +30,10 @@ TEST(TaskGroup, NoWakeUpIsLost) {
     for (int round = 0; round < 300; ++round) {
         TaskGroup tasks;
         Watch<bool> started;
-        tasks.spawn([&](std::stop_token stop) {
+        must(tasks.spawn([&](std::stop_token stop) {
             started.set(true);
             wait_for_stop(stop);
-        });
+        }));
         started.wait({}, std::identity());
         tasks.request_stop();
         tasks.join();
@@ -46,9 +47,9 @@ TEST(FairMutex, ServesInOrderAndLetsAWaiterLeave) {
     TaskGroup tasks;
     mutex.lock();
     for (int number = 0; number < 5; ++number) {
-        tasks.spawn([&, number](std::stop_token stop) {
+        must(tasks.spawn([&, number](std::stop_token stop) {
             if (const auto turn = mutex.acquire(number == 2 ? impatient.get_token() : stop)) served.push_back(number);
-        });
+        }));
         ASSERT_TRUE(eventually([&] { return mutex.queued() == number + 2u; }));
     }
     impatient.request_stop();
@@ -78,7 +79,7 @@ TEST(Clock, ASleepEndsExactlyWhenTheClockGetsThere) {
     const Time start = clock.wall();
     Watch<std::optional<bool>> slept;
     TaskGroup tasks;
-    tasks.spawn([&](std::stop_token stop) { slept.set(clock.sleep_for(30min, stop)); });
+    must(tasks.spawn([&](std::stop_token stop) { slept.set(clock.sleep_for(30min, stop)); }));
     ASSERT_TRUE(eventually([&] { return clock.has_waiter(30min); }));
 
     clock.advance(29min);

@@ -19,6 +19,7 @@ protected:
     void start(const std::vector<std::string>& ids = {"alice"}) {
         must(store->SaveConfig(config));
         engine.emplace(*store, *log, services);
+        must(engine->Start());
         for (const std::string& id : ids) must(engine->Add(id, ""));
     }
 

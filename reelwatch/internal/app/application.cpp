@@ -39,15 +39,17 @@ application::~application() {
     finish();
 }
 
-void application::start() {
+fault::Result<void> application::start() {
     updates_.callOnTimeout(this, &application::refreshVisible);
     updates_.start(1s);
     reportUnopenedSecrets();
-    if (preview()) return;
-    spawn(std::bind_front(&application::announceRecordings, this));
-    spawn(std::bind_front(&application::pruneHistory, this));
+    if (preview()) return {};
+    TRY(engine->Start());
+    TRY(spawn(std::bind_front(&application::announceRecordings, this)));
+    TRY(spawn(std::bind_front(&application::pruneHistory, this)));
     setup.checkFFmpeg(checkReason::startUp);
     session.autoValidateCookie();
+    return {};
 }
 
 void application::reportUnopenedSecrets() {
@@ -68,12 +70,18 @@ void application::reportUnopenedSecrets() {
 void application::shutDown() {
     if (closing()) return;
     tasks_.request_stop();
-    shutdown_ = std::jthread([this] {
+    const auto end = [this] {
         if (engine) engine->Close();
         tasks_.join();
         (void)log.Close();
         platform::desktop::post(*this, [this] { emit closed(); });
-    });
+    };
+    // Without a thread to spare, the window waits for the end rather than lose it.
+    if (auto ending = platform::start_thread(end)) {
+        shutdown_ = *std::move(ending);
+    } else {
+        end();
+    }
     emit changed();
 }
 
@@ -82,8 +90,9 @@ void application::finish() {
     if (shutdown_.joinable()) shutdown_.join();
 }
 
-void application::spawn(platform::TaskGroup::Task task) {
-    if (!closing()) tasks_.spawn(std::move(task));
+fault::Result<void> application::spawn(platform::TaskGroup::Task task) {
+    if (closing()) return platform::cancellation();
+    return tasks_.spawn(std::move(task));
 }
 
 void application::update(std::function<void()> change) {
@@ -105,13 +114,17 @@ void application::work(std::function<fault::Result<void>()> command, std::string
 void application::workThen(std::function<fault::Result<followUp>()> command) {
     if (!canWork()) return;
     busy_ = true;
-    spawn([this, command = std::move(command)](std::stop_token) {
+    const auto started = spawn([this, command = std::move(command)](std::stop_token) {
         update([this, outcome = command()] {
             busy_ = saving_ = false;
             outcome ? (*outcome)() : reportError(outcome.error());
             refreshVisible();
         });
     });
+    if (!started) {
+        busy_ = saving_ = false;
+        reportError(started.error());
+    }
     emit changed();
 }
 
@@ -230,11 +243,12 @@ void application::saveSettings() {
 }
 
 void application::openFolder(platform::Path folder) {
-    spawn([this, folder = std::move(folder)](std::stop_token) {
+    const auto started = spawn([this, folder = std::move(folder)](std::stop_token) {
         update([this, folder, made = platform::create_folders(folder)] {
             made ? openFile(folder) : reportError(made.error());
         });
     });
+    if (!started && !closing()) reportError(started.error());
 }
 
 void application::openFile(const platform::Path& file) {

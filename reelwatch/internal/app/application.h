@@ -65,8 +65,8 @@ public:
                 platform::Clock& clock = platform::Clock::system());
     ~application() override;
 
-    /// Begins the periodic refresh and the start-up checks. Call it once the window listens.
-    void start();
+    /// Begins the periodic refresh, the engine and the start-up checks. Call it once the window listens.
+    [[nodiscard]] fault::Result<void> start();
     /// Begins to end every recording and task, unless that has begun. `closed` tells when it is done.
     void shutDown();
     /// Likewise, but waits.
@@ -79,8 +79,9 @@ public:
     /// Whether a command for the engine or the store may be given now.
     [[nodiscard]] bool canWork() const { return !busy_ && !preview() && !closing(); }
 
-    /// Runs a task that the shut-down stops and waits for. Once that has begun, nothing more starts.
-    void spawn(platform::TaskGroup::Task task);
+    /// Runs a task that the shut-down stops and waits for. Once that has begun, nothing more starts: the result is
+    /// `cancelled`. A task that cannot start is released unrun.
+    [[nodiscard]] fault::Result<void> spawn(platform::TaskGroup::Task task);
     /// From any thread: runs `change` on the main thread, and reports the change.
     void update(std::function<void()> change);
     /// Runs one command at a time in the background, and ignores others meanwhile. A failure becomes a toast.

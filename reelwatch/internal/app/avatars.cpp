@@ -55,7 +55,7 @@ QImage avatarCache::avatar(const std::string& address) {
 
 void avatarCache::loadAvatar(const std::string& address) {
     if (loading_.size() >= downloadsAtOnce || !acceptable(address) || !loading_.insert(address).second) return;
-    model_.spawn([this, address](std::stop_token stop) {
+    const auto started = model_.spawn([this, address](std::stop_token stop) {
         const auto image = download(model_.clock, stop, model_.store.Config().Proxy, address);
         if (stop.stop_requested()) return;
         model_.update([=, this] {
@@ -64,6 +64,10 @@ void avatarCache::loadAvatar(const std::string& address) {
             image ? keepAvatar(address, *image) : retryLater(address);
         });
     });
+    if (!started) {
+        loading_.erase(address);
+        retryLater(address);
+    }
 }
 
 void avatarCache::keepAvatar(const std::string& address, QImage image) {

@@ -13,7 +13,7 @@ ffmpegSetup::ffmpegSetup(application& model)
 void ffmpegSetup::checkFFmpeg(checkReason reason) {
     if (checking_ || installing()) return;
     checking_ = true;
-    model_.spawn([this, reason, path = model_.form.cfg.FFmpegPath](std::stop_token stop) {
+    const auto started = model_.spawn([this, reason, path = model_.form.cfg.FFmpegPath](std::stop_token stop) {
         const fault::MaybeError error = fault::ErrorOf(ffmpeg::Check(stop, path, model_.clock));
         if (stop.stop_requested()) return;
         model_.update([=, this] {
@@ -22,6 +22,11 @@ void ffmpegSetup::checkFFmpeg(checkReason reason) {
             if (path == model_.form.cfg.FFmpegPath) checked(error, reason);
         });
     });
+    if (!started) {
+        checking_ = false;
+        // Not a verdict on FFmpeg, which stays as it was thought to be.
+        if (!model_.closing()) model_.reportError(started.error());
+    }
     emit model_.changed();
 }
 
@@ -41,10 +46,11 @@ void ffmpegSetup::installFFmpeg() {
     download_.emplace();
     error_.clear();
     progress_ = "Starting download…";
-    model_.spawn([this, cancel = download_->get_token()](std::stop_token stop) {
+    const auto started = model_.spawn([this, cancel = download_->get_token()](std::stop_token stop) {
         const platform::StopScope either{stop, cancel};
         model_.update([this, executable = install(either.token())] { installed(executable); });
     });
+    if (!started) installed(std::unexpected(started.error()));
     emit model_.changed();
 }
 

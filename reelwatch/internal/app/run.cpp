@@ -48,7 +48,7 @@ fault::Result<void> Run(const platform::Path& folder, bool preview) {
     // When the user logs off, the process may be ended as soon as this returns.
     QObject::connect(&toolkit, &QApplication::aboutToQuit, &model, &application::finish);
     window.show();
-    model.start();
+    TRY(model.start());
 
     if (QApplication::exec() != 0) return fault::Fail("the window system failed");
     return {};

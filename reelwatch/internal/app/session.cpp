@@ -106,19 +106,24 @@ void accountCheck::validateCookie() {
     } else {
         state_.validating = true;
         state_.message = "Validating account…";
-        model_.spawn([this, typed, cookie = *cookie, proxy = model_.form.cfg.Proxy](std::stop_token stop) {
-            const auto found = lookUpAccount(model_.clock, stop, cookie, proxy);
-            if (stop.stop_requested()) return;
-            model_.update([=, this] {
-                state_.validating = false;
-                if (typed == model_.form.cfg.Cookie && proxy == model_.form.cfg.Proxy) {
-                    finished(found, cookie);
-                } else {
-                    state_.message = "Connection or cookie changed; validate again.";
-                }
-                autoValidateCookie();
+        const auto started =
+            model_.spawn([this, typed, cookie = *cookie, proxy = model_.form.cfg.Proxy](std::stop_token stop) {
+                const auto found = lookUpAccount(model_.clock, stop, cookie, proxy);
+                if (stop.stop_requested()) return;
+                model_.update([=, this] {
+                    state_.validating = false;
+                    if (typed == model_.form.cfg.Cookie && proxy == model_.form.cfg.Proxy) {
+                        finished(found, cookie);
+                    } else {
+                        state_.message = "Connection or cookie changed; validate again.";
+                    }
+                    autoValidateCookie();
+                });
             });
-        });
+        if (!started) {
+            state_.validating = false;
+            finished(std::unexpected(started.error()), *cookie);
+        }
     }
     emit model_.changed();
 }

@@ -44,14 +44,20 @@ bool conversionQueue::processCopy(const std::string& streamerID, const platform:
     const ProcessingState queued{.Queued = true, .Repair = repair, .Cancelable = true, .Passes = 2};
     const conversionProgress tracker(lengthOf(entry), !repair && !platform::trim(config.FFmpegArgs).empty());
 
-    const auto held = table_.lock();
+    auto held = table_.lock();
     if (workers_.token().stop_requested() || std::ranges::count(held->jobs, raw, &processingJob::raw) > 0) return false;
     held->jobs.push_back({streamerID, entry.ID, raw, config, std::stop_source(), queued, tracker});
     ++held->revision;
-    if (held->workers < mostWorkers) {
-        ++held->workers;
-        workers_.spawn([this](std::stop_token stop) { work(std::move(stop)); });
-    }
+    if (held->workers == mostWorkers) return true;
+    const auto started = workers_.spawn([this](std::stop_token stop) { work(std::move(stop)); });
+    held->workers += started.has_value();
+    // A worker takes every queued job before it retires, and none can retire while this holds the lock.
+    if (started || held->workers > 0) return true;
+
+    const processingJob stranded = held->jobs.back();
+    held->jobs.pop_back();
+    held.unlock();
+    failed(stranded, Wrap("the conversion could not start; raw FLV kept", started.error()));
     return true;
 }
 

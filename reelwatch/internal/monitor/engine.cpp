@@ -21,8 +21,13 @@ Engine::Engine(state::Store& store, logging::Log& log, Services services)
     recoverHistory();
     configure(store_.Config());
     wakeUp();
-    tasks_.spawn([this](std::stop_token stop) { run(std::move(stop)); });
-    tasks_.spawn([this](std::stop_token stop) { removeAbandonedWork(std::move(stop)); });
+}
+
+fault::Result<void> Engine::Start() {
+    auto started = tasks_.spawn([this](std::stop_token stop) { run(std::move(stop)); });
+    if (started) started = tasks_.spawn([this](std::stop_token stop) { removeAbandonedWork(std::move(stop)); });
+    if (!started) return std::unexpected(fault::Annotate("could not start monitoring: ", started.error()));
+    return {};
 }
 
 Engine::~Engine() {

@@ -48,10 +48,13 @@ struct item;
 /// worded for the user. The engine's lock comes before the store's and the log's, and is never held across a request.
 class Engine {
 public:
-    /// Closes the history entries that an earlier run left open, clears away its unfinished conversions and starts
-    /// polling. The arguments must outlive it.
+    /// Closes the history entries that an earlier run left open and clears away its unfinished conversions. It takes
+    /// commands at once, and polls once started. The arguments must outlive it.
     Engine(state::Store& store, logging::Log& log, Services services = {});
     ~Engine();
+
+    /// Begins to poll, and to clear away what earlier runs abandoned. Call it once.
+    [[nodiscard]] fault::Result<void> Start();
 
     /// `input` is a user name or a link.
     [[nodiscard]] fault::Result<void> Add(std::string_view input, std::string_view displayName);

@@ -33,13 +33,18 @@ fault::Result<std::unique_ptr<Handle>> Handle::Start(std::stop_token stop, const
     handle->path_ = recordingPath(handle->started_, platform::to_hex(platform::random_bytes(4)), streamer, config);
     TRY_ASSIGN(syncWriter writer, createFirstFile(handle->path_, clock));
 
-    handle->task_ =
-        std::jthread([self = handle.get(), body = std::move(body), writer = std::move(writer), config]() mutable {
+    auto task = platform::start_thread(
+        [self = handle.get(), body = std::move(body), writer = std::move(writer), config]() mutable {
             recording::Result result = self->capture(*body, std::move(writer), config);
             body.reset();
             self->result_.set(std::move(result));
             self->notify_();
         });
+    if (!task) {
+        (void)platform::remove_file(handle->path_);  // Empty and closed, since its writer went with the task.
+        return std::unexpected(task.error());
+    }
+    handle->task_ = *std::move(task);
     return handle;
 }
 

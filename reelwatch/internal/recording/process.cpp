@@ -2,10 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <thread>
-
 #include "ffmpeg/find.h"
 #include "platform/file.h"
+#include "platform/task.h"
 #include "recording/encode.h"
 #include "recording/mp4.h"
 #include "recording/options.h"
@@ -62,7 +61,7 @@ private:
         TRY_ASSIGN(const recordedTracks recorded, copyFLV());
         // The disk takes the copy while the processor decodes it.
         fault::Result<void> flushed;
-        std::jthread flushing([&] { flushed = flushCopy(firstOutput()); });
+        TRY_ASSIGN(std::jthread flushing, platform::start_thread([&] { flushed = flushCopy(firstOutput()); }));
         TRY(verifyCopyProgress(firstOutput()));
         flushing.join();
         TRY(flushed);

@@ -1,7 +1,6 @@
 #include "recording/runner.h"
 
-#include <thread>
-
+#include "platform/task.h"
 #include "platform/text.h"
 
 namespace reelwatch::recording {
@@ -52,13 +51,20 @@ outcome execute(const platform::Command& command, const fault::Token& token, pro
     }
 
     outcome result;
-    std::jthread output([&] { readOutput(child->output()); });
-    std::jthread errors([&] { result.tail = platform::trim(platform::read_tail(child->errors(), keptErrorOutput)); });
+    auto output = platform::start_thread([&] { readOutput(child->output()); });
+    auto errors = platform::start_thread(
+        [&] { result.tail = platform::trim(platform::read_tail(child->errors(), keptErrorOutput)); });
+    if (!output || !errors) {
+        // Its end closes the pipes, and so ends the reader that did start.
+        (void)child->kill();
+        (void)child->wait();
+        return {.failure = output ? errors.error() : output.error()};
+    }
     if (input) feed(*input, child->input(), result);
     child->input().close();
     const auto code = child->wait();
-    output.join();
-    errors.join();
+    output->join();
+    errors->join();
 
     if (!code) {
         result.failure = code.error();

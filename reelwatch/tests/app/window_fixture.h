@@ -30,7 +30,7 @@ protected:
         QObject::connect(&*model, &application::toasted,
                          [this](const toast& notice) { toasts.push_back(notice.title.toStdString()); });
         window->show();
-        model->start();
+        harness::must(model->start());
     }
 
     void configure(const std::function<void(state::Config&)>& change) {

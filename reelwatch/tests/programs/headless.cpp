@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
     const auto log = logging::Log::Open(arguments[0]);
     if (!store || !log) return 1;
 
-    const monitor::Engine engine(**store, **log);
+    monitor::Engine engine(**store, **log);
+    if (!engine.Start()) return 1;
     const std::stop_source never;
     platform::wait_for_stop(never.get_token());
 }
