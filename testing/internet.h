@@ -101,4 +101,19 @@ private:
 /// A loopback port that nothing listened on a moment ago.
 [[nodiscard]] std::uint16_t free_port();
 
+/// A loopback port that takes connections, counts them and hangs up: a host that a program must not reach.
+class Listener {
+public:
+    Listener();
+    ~Listener();
+
+    [[nodiscard]] std::uint16_t port() const;
+    /// How many have connected so far.
+    [[nodiscard]] int connections() const;
+
+private:
+    class Server;
+    std::unique_ptr<Server> server_;
+};
+
 }  // namespace harness
