@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 
+#include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/text.h"
@@ -63,7 +64,8 @@ Request request_from(Head head, bool secure, int connection) {
             .path = std::string(target.substr(0, mark)),
             .query = std::string(mark == std::string_view::npos ? "" : target.substr(mark + 1)),
             .headers = std::move(head.headers),
-            .connection = connection};
+            .connection = connection,
+            .arrived = platform::Clock::system().now()};
 }
 
 }  // namespace

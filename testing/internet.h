@@ -11,6 +11,7 @@
 
 #include "platform/http.h"
 #include "platform/path.h"
+#include "platform/time.h"
 
 namespace harness {
 
@@ -21,6 +22,7 @@ struct Request {
     std::string query;  ///< As it was sent, without the "?".
     platform::Headers headers;
     int connection = 0;  ///< Equal for requests that shared a connection.
+    platform::Instant arrived{};
 
     /// A query parameter, decoded.
     [[nodiscard]] std::optional<std::string> parameter(std::string_view name) const;
