@@ -14,8 +14,10 @@ using platform::Json;
 Json describe(const std::string& room_id, const Douyin::Room& room) {
     Json data{{"status", room.live ? 2 : 4}, {"title", room.title}, {"owner", {{"nickname", room.nickname}}}};
     if (room.live) {
-        data["stream_url"]["flv_pull_url"]["FULL_HD1"] = room.address.value_or(
+        Json& addresses = data["stream_url"]["flv_pull_url"];
+        addresses["FULL_HD1"] = room.address.value_or(
             fmt::format("http://{}/stream/{}?expire=1&k={}", Douyin::media_host, room_id, Douyin::stream_signature));
+        for (const auto& [quality, address] : room.more_addresses) addresses[quality] = address;
     }
     return data;
 }

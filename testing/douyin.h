@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ public:
         std::shared_ptr<Broadcast> broadcast{};  ///< Without one its address answers 404.
         bool last_viewer = false;                ///< The room goes offline as soon as somebody watches.
         std::optional<std::string> address{};    ///< Listed in place of the stream's own.
+        /// By quality code, listed beside the stream's own, which is "FULL_HD1".
+        std::map<std::string, std::string> more_addresses{};
     };
 
     explicit Douyin(Internet& internet);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
+#include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/text.h"
@@ -62,7 +64,8 @@ Request request_from(Head head, bool secure, int connection) {
             .path = std::string(target.substr(0, mark)),
             .query = std::string(mark == std::string_view::npos ? "" : target.substr(mark + 1)),
             .headers = std::move(head.headers),
-            .connection = connection};
+            .connection = connection,
+            .arrived = platform::Clock::system().now()};
 }
 
 }  // namespace
@@ -207,6 +210,34 @@ const platform::Path& Internet::authority_file() const {
 
 std::uint16_t free_port() {
     return Socket::listen(0).port();
+}
+
+class Listener::Server {
+public:
+    Server() {
+        tasks_.spawn([this](std::stop_token stop) {
+            const std::stop_callback wake(stop, [this] { (void)Socket::connect(listener_.port()); });
+            while (!stop.stop_requested()) {
+                if (listener_.accept() && !stop.stop_requested()) ++connections_;
+            }
+        });
+    }
+
+    Socket listener_ = Socket::listen(0);
+    std::atomic<int> connections_ = 0;
+    platform::TaskGroup tasks_;
+};
+
+Listener::Listener() : server_(std::make_unique<Server>()) {}
+
+Listener::~Listener() = default;
+
+std::uint16_t Listener::port() const {
+    return server_->listener_.port();
+}
+
+int Listener::connections() const {
+    return server_->connections_;
 }
 
 }  // namespace harness

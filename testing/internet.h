@@ -11,6 +11,7 @@
 
 #include "platform/http.h"
 #include "platform/path.h"
+#include "platform/time.h"
 
 namespace harness {
 
@@ -21,6 +22,7 @@ struct Request {
     std::string query;  ///< As it was sent, without the "?".
     platform::Headers headers;
     int connection = 0;  ///< Equal for requests that shared a connection.
+    platform::Instant arrived{};
 
     /// A query parameter, decoded.
     [[nodiscard]] std::optional<std::string> parameter(std::string_view name) const;
@@ -100,5 +102,20 @@ private:
 
 /// A loopback port that nothing listened on a moment ago.
 [[nodiscard]] std::uint16_t free_port();
+
+/// A loopback port that takes connections, counts them and hangs up: a host that a program must not reach.
+class Listener {
+public:
+    Listener();
+    ~Listener();
+
+    [[nodiscard]] std::uint16_t port() const;
+    /// How many have connected so far.
+    [[nodiscard]] int connections() const;
+
+private:
+    class Server;
+    std::unique_ptr<Server> server_;
+};
 
 }  // namespace harness

@@ -98,8 +98,9 @@ TEST(Policy, DecidesByModeTriggerAndEnding) {
 
 class Registry : public testing::Test {
 protected:
-    std::optional<RecoveryHandle> open(Id task_id) {
-        return registry.open_recovery({.id = task_id, .room_id = 1}, 15s, clock.now() - 1s);
+    /// The task's process ran for `ran`, and ended a second ago.
+    std::optional<RecoveryHandle> open(Id task_id, platform::Duration ran = 1min) {
+        return registry.open_recovery({.id = task_id, .room_id = 1}, 15s, clock.now() - 1s - ran, clock.now() - 1s);
     }
 
     harness::TestClock clock{harness::TestClock::Mode::frozen, *platform::from_utc({2024, 5, 1, 8, 30, 0}) + 250ms};
@@ -119,13 +120,18 @@ TEST_F(Registry, ResumesARecoveryUntilItIsStable) {
     EXPECT_TRUE(registry.mark_recovery_media(1, 11, false));
     EXPECT_FALSE(registry.mark_recovery_media(1, 11, false));
     clock.advance(5s);
-    const RecoveryHandle resumed = open(11).value();
-    EXPECT_EQ(std::tuple(resumed.recovery_id, resumed.deadline, resumed.from_task_id, resumed.restart_had_no_media),
-              std::tuple(1U, first.deadline, 11, false));
+    const RecoveryHandle resumed = open(11, 59s).value();
+    EXPECT_EQ(std::tuple(resumed.recovery_id, resumed.deadline, resumed.from_task_id, resumed.restart_had_no_media,
+                         resumed.restart_was_brief),
+              std::tuple(1U, first.deadline, 11, false, true));
 
     registry.mark_recovery_recording(resumed, 12);
-    EXPECT_TRUE(registry.mark_recovery_media(1, 12, true));
-    EXPECT_EQ(open(12)->recovery_id, 2U);
+    EXPECT_TRUE(registry.mark_recovery_media(1, 12, false));
+    const RecoveryHandle after_a_minute = open(12, 60s).value();
+    EXPECT_FALSE(after_a_minute.restart_was_brief);
+    registry.mark_recovery_recording(after_a_minute, 13);
+    EXPECT_TRUE(registry.mark_recovery_media(1, 13, true));
+    EXPECT_EQ(open(13)->recovery_id, 2U);
     EXPECT_FALSE(registry.finish_recovery(first, RecoveryPhase::failed, {}));
 }
 

@@ -30,14 +30,20 @@ TEST(Link, YieldsTheFirstSegmentAfterTheLiveHost) {
     }
 }
 
-TEST(ProxySetting, IsSpelledAsFfmpegNeedsIt) {
-    for (const auto& [setting, url] :
-         std::vector<std::pair<const char*, const char*>>{{"127.0.0.1:7890", "http://127.0.0.1:7890"},
-                                                          {"HTTP://u:p%40ss@Proxy/", "http://u:p%40ss@proxy:80"},
-                                                          {"socks5://[::1]", "http://[::1]:1080"}})
-        EXPECT_EQ(proxy_url(*must(read_proxy_setting(setting))), url);
+TEST(ProxySetting, IsSpelledAsFfmpegNeedsItOrRefused) {
+    for (const auto& [setting, url] : std::vector<std::pair<const char*, const char*>>{
+             {"127.0.0.1:7890", "http://127.0.0.1:7890"},
+             {"HTTP://u:p%40ss@Proxy/", "http://u:p%40ss@proxy:80"},
+             {"socks5://[::1]", "http://[::1]:1080"},
+             {"HTTPS://u:hunter2@h",
+              "FFmpeg 不支持 HTTPS 代理，会绕过代理直连直播流，因此没有开始录制。"
+              "请在设置中改用 HTTP 代理，代理地址填写为 主机:端口，例如 127.0.0.1:8080"},
+             {"ftp://u:hunter2@h", "代理配置无效: unknown proxy scheme"}}) {
+        const auto proxy = ffmpeg_proxy(setting);
+        EXPECT_EQ(proxy ? proxy->value_or("none") : proxy.error(), url);
+    }
+    EXPECT_FALSE(must(ffmpeg_proxy("")));
     EXPECT_FALSE(must(read_proxy_setting("")));
-    EXPECT_FALSE(read_proxy_setting("ftp://h"));
 }
 
 TEST(Reply, OffersTheNearestQualityThatIsANetworkStream) {
@@ -62,6 +68,19 @@ TEST(Reply, OffersTheNearestQualityThatIsANetworkStream) {
         const Json reply{{"data", {{"data", Json::array({{{"status", 2}, {"stream_url", streams}}})}}}};
         EXPECT_EQ(must(parse_room_response(reply.dump(), "1", Quality::hd)).stream_url, address) << streams;
     }
+}
+
+TEST(Reply, OffersOnlyHttpStreamsThroughAProxy) {
+    const auto chosen = [](const Json& urls, std::string_view proxy) {
+        const Json reply{
+            {"data", {{"data", Json::array({{{"status", 2}, {"stream_url", {{"flv_pull_url", urls}}}}})}}}};
+        return must(parse_room_response(reply.dump(), "1", Quality::hd, stream_route(proxy))).stream_url;
+    };
+    const Json mixed{{"HD1", "rtmp://h/hd"}, {"SD2", "RTMPS://h/sd"}, {"FULL_HD1", "https://h/up"}};
+    EXPECT_EQ(chosen(mixed, ""), "rtmp://h/hd");
+    EXPECT_EQ(chosen(mixed, "127.0.0.1:7890"), "https://h/up");
+    EXPECT_EQ(chosen({{"HD1", "rtmp://h/hd"}}, "127.0.0.1:7890"), "");
+    EXPECT_FALSE(is_stream_address("rtmp://h/hd", StreamRoute::proxy));
 }
 
 TEST(Reply, IsReadStrictly) {

@@ -54,6 +54,26 @@ TEST_F(Monitoring, ContinuousRecordsShowAfterShowUntilTheUserStops) {
     EXPECT_EQ(call("get_room_task_count", {{"roomId", room_id}}), 2);
 }
 
+TEST_F(Monitoring, RecordsTheNextShowWhileTheLastOneWaitsForItsConversions) {
+    edit_settings({{"segment_recording_enabled", true}});
+    const Id room_id = watch("continuous", on_air);
+    tick();
+    wait_for_media(1);
+    douyin.set_room("1", {});
+    show->interrupt(harness::Ending::clean);
+    EXPECT_EQ(finished(1)["status"], "completed");
+    // Conversions take turns across all rooms, so the parts of a show may wait long after it.
+    execute("UPDATE record_segments SET conversion_state = 'queued'");
+    douyin.set_room("1", on_air);
+    tick();
+    ASSERT_FALSE(task(2).is_null()) << room(room_id);
+    call("stop_record", {{"taskId", 2}});
+
+    call("stop_record", {{"taskId", record(room_id)}});
+    EXPECT_EQ(refusal("delete_room", {{"id", room_id}, {"cascade", true}}), "该房间正在录制或结束处理中，请先停止录制");
+    EXPECT_THAT(refusal("migrate_db_cmd", {{"newPath", (home / "new.db").text()}}), StartsWith("有任务正在录制"));
+}
+
 TEST_F(Monitoring, DailyTimeOpensAWindowThatEndsWithAShowOrByItself) {
     const Id room_id = add_room(on_air);
     const std::string time = platform::format_time(platform::to_local(clock.wall() + 3h), "%H:%M");

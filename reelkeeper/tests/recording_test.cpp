@@ -173,6 +173,40 @@ TEST_F(Recording, GoesThroughTheProxyAndLeavesNoSecretInAnyFile) {
             EXPECT_FALSE(content_of(file).contains(secret)) << secret << " in " << file.text();
 }
 
+TEST_F(Recording, NeverGoesAroundTheProxy) {
+    harness::Internet proxy;
+    const harness::ScopedVariable trust("SSL_CERT_FILE", proxy.authority_file().text());
+    const harness::Listener elsewhere;
+    Douyin site_behind_proxy(proxy);
+    const auto show = endless_show();
+    const std::string rtmp = fmt::format("rtmp://127.0.0.1:{}/live/1", elsewhere.port());
+    site_behind_proxy.set_room("1", {.live = true, .broadcast = show, .more_addresses = {{"ORIGIN", rtmp}}});
+    call("save_settings_cmd", {{"newSettings", {{"proxy", fmt::format("127.0.0.1:{}", proxy.port())}}}});
+    const Id room_id = call("add_room", {{"url", Douyin::link("1")}})["id"];
+    const Id task_id = call("start_record", {{"roomId", room_id}})["id"];
+    ASSERT_TRUE(eventually([&] { return show->viewers() > 0 || elsewhere.connections() > 0; }));
+    EXPECT_THAT(proxy.requests("/stream/1"), Not(IsEmpty()));
+    call("stop_record", {{"taskId", task_id}});
+
+    // FFmpeg takes an "https://" proxy for none at all.
+    const std::string refused =
+        "FFmpeg 不支持 HTTPS 代理，会绕过代理直连直播流，因此没有开始录制。请在设置中改用 HTTP 代理，"
+        "代理地址填写为 主机:端口，例如 127.0.0.1:8080";
+    site_behind_proxy.set_room("1", {.live = true, .address = fmt::format("http://127.0.0.1:{}/1", elsewhere.port())});
+    call("save_settings_cmd", {{"newSettings", {{"proxy", fmt::format("https://localhost:{}", proxy.port())}}}});
+    EXPECT_EQ(refusal("start_record", {{"roomId", room_id}}), refused);
+    call("set_room_auto_config", {{"roomId", room_id}, {"monitorMode", "continuous"}});
+    call("set_room_auto_record", {{"roomId", room_id}, {"enabled", true}});
+    EXPECT_TRUE(eventually([&] {
+        return tick(), room_news() == "paused: 自动录制无法启动，请处理后重新开启监控: " + refused;
+    })) << room_news();
+
+    EXPECT_EQ(elsewhere.connections(), 0);
+    EXPECT_EQ(show->connections(), 1);
+    EXPECT_THAT(internet.requests(), IsEmpty());
+    EXPECT_EQ(call("get_tasks").size(), 1U);
+}
+
 TEST_F(Recording, KillsAChildThatIgnoresTheStopCommand) {
     const Path impostor = home / fmt::format("ffmpeg{}", platform::executable_suffix);
     must(platform::write_file(impostor, content_of(harness::helper_program("deaf_ffmpeg"))));

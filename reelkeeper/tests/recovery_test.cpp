@@ -99,6 +99,31 @@ TEST_F(Recovery, WaitsAfterARestartThatGotNoMedia) {
     EXPECT_EQ(call("get_tasks").size(), 3U);
 }
 
+TEST_F(Recovery, PacesRestartsThatBreakWithinAMinuteAndRecordsTheShowToItsEnd) {
+    edit_settings({{"recording_recovery_timeout_secs", 600}});
+    break_and_restart();
+    Id task_id = 2;
+    const auto break_again = [&] {
+        const int queries = douyin.queries();
+        break_stream();
+        ASSERT_TRUE(eventually([&] { return recovery()["phase"] == "waiting" || recovery()["task_id"] != task_id; }));
+        EXPECT_EQ(recovery()["task_id"], task_id);
+        EXPECT_EQ(douyin.queries(), queries);
+    };
+    for (const auto wait : {3s, 5s, 10s}) {
+        break_again();
+        EXPECT_EQ(recovery()["next_attempt_at"], platform::format_rfc3339(clock.wall() + wait));
+        tick(wait);
+        wait_for_media(++task_id);
+    }
+    douyin.set_room("1", {});
+    break_again();
+    tick(20s);
+    EXPECT_EQ(reach("offline", 5)["recovery_id"], 1);
+    EXPECT_EQ(finished(task_id)["status"], "completed");
+    for (Id id = 1; id <= task_id; ++id) playable_frames(task(id)["file_path"]);
+}
+
 TEST_F(Recovery, IsCancelledWhileItWaits) {
     break_and_wait();
     EXPECT_EQ(call("cancel_recording_recovery", {{"roomId", 1}, {"recoveryId", 9}}), false);

@@ -10,6 +10,8 @@ using namespace std::chrono_literals;
 using Cause = RecoveryStopCause;
 
 constexpr std::array waits{3s, 5s, 10s, 20s};
+/// A restart that records no longer than this is retried after a wait, or Douyin would soon limit the queries.
+constexpr auto brief_run = 1min;
 
 bool ends_recordings(Cause cause) {
     return cause == Cause::user_cancel || cause == Cause::manual_stop || cause == Cause::program_exit;
@@ -29,9 +31,15 @@ bool RecoveryRegistry::RecoveryEntry::is_recording(Id task_id) const {
     return record.phase == RecoveryPhase::recording && record.task_id == task_id;
 }
 
-RecoveryHandle RecoveryRegistry::RecoveryEntry::handle() const {
+RecoveryHandle RecoveryRegistry::RecoveryEntry::handle(platform::Duration ran) const {
     const bool is_restart = record.task_id != record.from_task_id;
-    return {record.recovery_id, record.room_id, record.task_id, deadline, stop, is_restart && !record.media_received};
+    return {.recovery_id = record.recovery_id,
+            .room_id = record.room_id,
+            .from_task_id = record.task_id,
+            .deadline = deadline,
+            .stop = stop,
+            .restart_had_no_media = is_restart && !record.media_received,
+            .restart_was_brief = is_restart && ran < brief_run};
 }
 
 RecoveryRecord RecoveryRegistry::RecoveryEntry::enter(RecoveryPhase phase) {
@@ -52,13 +60,14 @@ RecoveryRegistry::RecoveryEntry* RecoveryRegistry::State::current(const Recovery
 }
 
 std::optional<RecoveryHandle> RecoveryRegistry::open_recovery(const RecordTask& task, std::chrono::seconds timeout,
+                                                              platform::Instant started_at,
                                                               platform::Instant ended_at) {
     const auto state = state_.lock();
     if (state->cancelled_tasks.contains(task.id)) return std::nullopt;
     if (RecoveryEntry* entry = state->active(task.room_id)) {
         if (!entry->is_recording(task.id)) return std::nullopt;
         entry->enter(RecoveryPhase::confirming);
-        return entry->handle();
+        return entry->handle(ended_at - started_at);
     }
 
     const platform::Instant deadline = ended_at + timeout;
@@ -68,7 +77,7 @@ std::optional<RecoveryHandle> RecoveryRegistry::open_recovery(const RecordTask& 
                                 .task_id = task.id,
                                 .trigger = task.trigger,
                                 .deadline = clock_.wall() + (deadline - clock_.now())};
-    return (state->entries[task.room_id] = {record, deadline, {task.id}}).handle();
+    return (state->entries[task.room_id] = {record, deadline, {task.id}}).handle(ended_at - started_at);
 }
 
 bool RecoveryRegistry::is_recovery_current(const RecoveryHandle& handle) {

@@ -48,6 +48,7 @@ struct RecoveryHandle {
     platform::Instant deadline;
     std::shared_ptr<const RecoveryStop> stop;
     bool restart_had_no_media = false;  ///< That task was a restart, and received nothing.
+    bool restart_was_brief = false;     ///< That task was a restart, and broke within a minute.
 };
 
 /// Neither cancelled nor out of time.
@@ -72,9 +73,10 @@ public:
     explicit RecoveryRegistry(const platform::Clock& clock) : clock_(clock) {}
 
     /// Opens a recovery for the broken task, or resumes the one that restarted it, with its deadline. Nothing if the
-    /// room's recovery is busy with another task, or that of this one was cancelled.
+    /// room's recovery is busy with another task, or that of this one was cancelled. The task's process ran from
+    /// `started_at` to `ended_at`.
     [[nodiscard]] std::optional<RecoveryHandle> open_recovery(const RecordTask& task, std::chrono::seconds timeout,
-                                                              platform::Instant ended_at);
+                                                              platform::Instant started_at, platform::Instant ended_at);
 
     // These apply while the handle's recovery is active and not cancelled.
     [[nodiscard]] bool is_recovery_current(const RecoveryHandle& handle);
@@ -116,7 +118,8 @@ private:
         bool active = true;
 
         [[nodiscard]] bool is_recording(Id task_id) const;
-        [[nodiscard]] RecoveryHandle handle() const;
+        /// `ran` is how long the process of the handle's task lasted.
+        [[nodiscard]] RecoveryHandle handle(platform::Duration ran) const;
         RecoveryRecord enter(RecoveryPhase phase);
     };
 

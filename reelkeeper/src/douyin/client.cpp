@@ -87,7 +87,8 @@ private:
         }
         if (refused) return std::unexpected(api_status_error(reply.status()));
         if (!entry.response) return std::unexpected(*entry.response_read_error);
-        return parse_room_response(*entry.response, entry.platform_room_id, settings_.quality);
+        return parse_room_response(*entry.response, entry.platform_room_id, settings_.quality,
+                                   stream_route(settings_.proxy));
     }
 
     QueryResult<RoomInfo> logged(const ApiLogEntry& entry, QueryResult<RoomInfo> result) {

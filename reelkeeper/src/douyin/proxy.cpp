@@ -32,14 +32,20 @@ Result<std::optional<Proxy>> read_proxy_setting(std::string_view setting) {
                  .password = platform::percent_decode(url->password)};
 }
 
-std::string proxy_url(const Proxy& proxy) {
-    std::string credentials;
-    if (!proxy.username.empty() || !proxy.password.empty()) {
-        credentials =
-            fmt::format("{}:{}@", platform::percent_encode(proxy.username), platform::percent_encode(proxy.password));
+Result<std::optional<std::string>> ffmpeg_proxy(std::string_view setting) {
+    TRY_ASSIGN(const auto proxy, explain("代理配置无效: {}", read_proxy_setting(setting)));
+    if (!proxy) return std::nullopt;
+    if (proxy->protocol == Proxy::Protocol::https) {
+        return fail(
+            "FFmpeg 不支持 HTTPS 代理，会绕过代理直连直播流，因此没有开始录制。请在设置中改用 HTTP 代理，"
+            "代理地址填写为 主机:端口，例如 127.0.0.1:8080");
     }
-    return fmt::format("{}://{}{}:{}", proxy.protocol == Proxy::Protocol::https ? "https" : "http", credentials,
-                       proxy.host, proxy.port);
+    std::string credentials;
+    if (!proxy->username.empty() || !proxy->password.empty()) {
+        credentials =
+            fmt::format("{}:{}@", platform::percent_encode(proxy->username), platform::percent_encode(proxy->password));
+    }
+    return fmt::format("http://{}{}:{}", credentials, proxy->host, proxy->port);
 }
 
 }  // namespace reelkeeper

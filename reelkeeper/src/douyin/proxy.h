@@ -13,7 +13,9 @@ namespace reelkeeper {
 /// address is spoken to as an HTTP proxy too, since FFmpeg knows no other kind. The error never quotes the text.
 [[nodiscard]] Result<std::optional<platform::Proxy>> read_proxy_setting(std::string_view setting);
 
-/// The same proxy in the one spelling that FFmpeg accepts. With any other it connects directly, and says nothing.
-[[nodiscard]] std::string proxy_url(const platform::Proxy& proxy);
+/// The setting's proxy as FFmpeg's `http_proxy`; nothing if it is empty. FFmpeg takes only the spelling "http://" and
+/// cannot speak TLS to a proxy: with anything else it connects directly and says nothing, so an "https://" proxy is an
+/// error that names the address that works.
+[[nodiscard]] Result<std::optional<std::string>> ffmpeg_proxy(std::string_view setting);
 
 }  // namespace reelkeeper

@@ -91,7 +91,7 @@ std::vector<Quality> candidates(Quality wanted) {
     return order;
 }
 
-std::string choose_stream(const Json& stream_url, Quality wanted) {
+std::string choose_stream(const Json& stream_url, Quality wanted, StreamRoute route) {
     const Json stream_data = stream_data_of(stream_url);
     for (const Quality quality : candidates(wanted)) {
         const std::string_view key = stream_data_keys[static_cast<std::size_t>(quality)];
@@ -101,13 +101,13 @@ std::string choose_stream(const Json& stream_url, Quality wanted) {
                                    &member(member(stream_url, "hls_pull_url_map"), word(quality))}) {
             if (!source->is_string()) continue;
             const std::string_view address = platform::trim(source->get_ref<const std::string&>());
-            if (is_stream_address(address)) return std::string(address);
+            if (is_stream_address(address, route)) return std::string(address);
         }
     }
     return {};
 }
 
-RoomInfo describe(const RoomData& room, std::string_view room_id, Quality quality) {
+RoomInfo describe(const RoomData& room, std::string_view room_id, Quality quality, StreamRoute route) {
     const Owner owner = room.owner.value_or(Owner());
     const bool is_live = room.status == status_live;
     return {.room_id = std::string(room_id),
@@ -115,7 +115,7 @@ RoomInfo describe(const RoomData& room, std::string_view room_id, Quality qualit
             .room_title = room.title.value_or(""),
             .cover_url = first_url(room.cover),
             .avatar_url = first_url(owner.avatar_thumb),
-            .stream_url = room.stream_url ? choose_stream(*room.stream_url, quality) : "",
+            .stream_url = room.stream_url ? choose_stream(*room.stream_url, quality, route) : "",
             .is_live = is_live,
             .status_text = is_live ? "房间状态显示直播中" : "房间状态显示下播"};
 }
@@ -130,21 +130,27 @@ Result<RoomInfo> read_other_reply(std::string_view body, std::string_view room_i
 
 }  // namespace
 
-Result<RoomInfo> parse_room_response(std::string_view body, std::string_view room_id, Quality quality) {
+StreamRoute stream_route(std::string_view proxy_setting) {
+    return proxy_setting.empty() ? StreamRoute::direct : StreamRoute::proxy;
+}
+
+Result<RoomInfo> parse_room_response(std::string_view body, std::string_view room_id, Quality quality,
+                                     StreamRoute route) {
     const auto json = parse_strictly(body, unique_members);
     if (!json) return read_other_reply(body, room_id, json.error());
     ApiData rooms;
     if (const auto read = read_record(*json, "ApiResponse", {{"data", rooms, required}}); !read)
         return read_other_reply(body, room_id, read.error());
     if (rooms.data.empty()) return fail("API 返回的房间数据为空，直播间可能不存在");
-    return describe(rooms.data.front(), room_id, quality);
+    return describe(rooms.data.front(), room_id, quality, route);
 }
 
-bool is_stream_address(std::string_view address) {
+bool is_stream_address(std::string_view address, StreamRoute route) {
     // A URL parser would skip blanks and tabs in the scheme; FFmpeg would take such a text for a file's name.
     const std::size_t end = address.find("://");
     const std::string scheme = platform::ascii_lower(address.substr(0, end));
-    return end != address.npos && (scheme == "http" || scheme == "https" || scheme == "rtmp" || scheme == "rtmps");
+    const bool is_rtmp = scheme == "rtmp" || scheme == "rtmps";
+    return end != address.npos && (scheme == "http" || scheme == "https" || (is_rtmp && route == StreamRoute::direct));
 }
 
 }  // namespace reelkeeper

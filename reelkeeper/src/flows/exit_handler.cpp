@@ -41,8 +41,8 @@ private:
                                   RecoveryEvent::ended);
         } else if (!finalization_.outcome.manually_stopped && !app_.lifecycle.is_exiting()) {
             const auto ended_at = (progress ? progress->ended_at : std::nullopt).value_or(app_.clock.now());
-            recovery_ =
-                app_.recoveries.open_recovery(task, setting_span(settings.recording_recovery_timeout_secs), ended_at);
+            recovery_ = app_.recoveries.open_recovery(task, setting_span(settings.recording_recovery_timeout_secs),
+                                                      progress ? progress->started_at : ended_at, ended_at);
         }
         stop_cause_ = app_.recoveries.take_stop_cause(task.id);
 

@@ -15,10 +15,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+/// Conversions that wait for their turn do not make a room busy: they would cost the opening of its next show.
 Result<bool> is_room_busy(AppState& app, Connection& db, Id room_id) {
     // A room that records is asked about every second, and the database would scan the whole history each time.
     if (app.recorder.is_room_recording(room_id) || app.recoveries.has_active_recovery(room_id)) return true;
-    return count_busy_room_tasks(db, room_id);
+    return room_has_running_task(db, room_id);
 }
 
 Result<void> tick_room(AppState& app, Connection& db, LiveRoom& room, std::uint64_t hours, platform::Time now) {

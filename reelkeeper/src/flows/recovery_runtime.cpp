@@ -21,9 +21,11 @@ public:
 
     Result<void> run() {
         TRY(read_task_and_room(*app_.database.lock()));
-        // The room was live a moment ago, and its address gave nothing. Asking again at once would only hammer Douyin.
-        if (handle_.restart_had_no_media) {
-            last_error_ = "录制已结束，但没有生成有效文件";
+        // The room was live a moment ago, and its address gave nothing or soon broke. Asking again at once, over and
+        // over, would only make Douyin limit the queries, and that ends the recovery.
+        if (handle_.restart_had_no_media || handle_.restart_was_brief) {
+            last_error_ =
+                handle_.restart_had_no_media ? "录制已结束，但没有生成有效文件" : "恢复的录制不到一分钟又断流";
             wait();
         }
         for (auto trigger = QueryTrigger::end_check; !is_over(); trigger = QueryTrigger::recovery) {

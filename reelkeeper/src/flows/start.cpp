@@ -1,6 +1,8 @@
 #include "flows/start.h"
 
 #include "automation/schedule.h"
+#include "douyin/proxy.h"
+#include "douyin/reply.h"
 #include "flows/abandon.h"
 #include "flows/events.h"
 #include "flows/launch.h"
@@ -56,16 +58,18 @@ private:
             return not_armed();
         if (!recovery && app_.recoveries.has_active_recovery(request_.room_id)) return busy();
 
-        // A restart does not wait for the conversions of the task that it continues.
+        // A restart does not wait for the task that it continues to be finalised, and no start waits for conversions.
         TRY_ASSIGN(const bool is_busy, recovery ? room_has_recording_task(*db_, request_.room_id)
-                                                : count_busy_room_tasks(*db_, request_.room_id));
+                                                : room_has_running_task(*db_, request_.room_id));
         if (is_busy) return busy();
 
         TRY_ASSIGN(room_, get_room(*db_, request_.room_id));
         if (!recovery && request_.trigger == Trigger::automatic &&
             !auto_record_still_armed(request_.expected_auto_revision, room_, app_.clock.wall()))
             return not_armed();
-        if (request_.stream_url.empty())
+        TRY(ffmpeg_proxy(settings_.proxy));
+        // Through a proxy FFmpeg fetches only HTTP, and the settings may have changed since the room was asked about.
+        if (!is_stream_address(request_.stream_url, stream_route(settings_.proxy)))
             return std::unexpected(StartError("直播流地址为空，稍后重新检查", Kind::empty_stream_url));
         return {};
     }

@@ -55,13 +55,13 @@ Path locate_ffmpeg() {
 }
 
 Result<platform::Command> recording_command(const Path& ffmpeg, const Capture& capture, const AppSettings& settings) {
-    if (!is_stream_address(capture.stream_url)) return fail("直播流地址为空，主播可能未开播");
+    if (!is_stream_address(capture.stream_url, stream_route(settings.proxy)))
+        return fail("直播流地址为空，主播可能未开播");
     TRY(validate_reconnect_settings(settings));
-    TRY_ASSIGN(const auto proxy, explain("代理配置无效: {}", read_proxy_setting(settings.proxy)));
+    TRY_ASSIGN(const auto proxy, ffmpeg_proxy(settings.proxy));
 
     platform::Command command{ffmpeg, recording_arguments(capture, settings)};
-    // FFmpeg cannot speak TLS to a proxy: with an "https://" one it connects directly, which beats missing the show.
-    if (proxy) command.environment = {{"http_proxy", proxy_url(*proxy)}, {"https_proxy", proxy_url(*proxy)}};
+    if (proxy) command.environment = {{"http_proxy", *proxy}, {"https_proxy", *proxy}};
     return command;
 }
 

@@ -106,6 +106,12 @@ Result<bool> count_busy_room_tasks(Connection& db, Id room_id) {
         {room_id});
 }
 
+Result<bool> room_has_running_task(Connection& db, Id room_id) {
+    return db.query_one<bool>(
+        "SELECT EXISTS(SELECT 1 FROM record_tasks WHERE room_id = ?1 AND status IN ('recording', 'finalizing'))",
+        {room_id});
+}
+
 Result<bool> room_has_recording_task(Connection& db, Id room_id) {
     return db.query_one<bool>("SELECT EXISTS(SELECT 1 FROM record_tasks WHERE room_id = ?1 AND status = 'recording')",
                               {room_id});

@@ -48,6 +48,8 @@ struct TaskAndRoom {
 [[nodiscard]] Result<bool> store_is_busy(Connection& db);
 /// The same for one room.
 [[nodiscard]] Result<bool> count_busy_room_tasks(Connection& db, Id room_id);
+/// Whether a task of the room is recording or finalizing. The conversions of its segments may go on beside a new one.
+[[nodiscard]] Result<bool> room_has_running_task(Connection& db, Id room_id);
 /// Finalizing does not count here.
 [[nodiscard]] Result<bool> room_has_recording_task(Connection& db, Id room_id);
 [[nodiscard]] Result<std::int64_t> count_room_tasks(Connection& db, Id room_id);
