@@ -215,12 +215,12 @@ std::uint16_t free_port() {
 class Listener::Server {
 public:
     Server() {
-        tasks_.spawn([this](std::stop_token stop) {
+        must(tasks_.spawn([this](std::stop_token stop) {
             const std::stop_callback wake(stop, [this] { (void)Socket::connect(listener_.port()); });
             while (!stop.stop_requested()) {
                 if (listener_.accept() && !stop.stop_requested()) ++connections_;
             }
-        });
+        }));
     }
 
     Socket listener_ = Socket::listen(0);
