@@ -105,7 +105,7 @@ TEST_F(Logs, LoseNoLineWhileABackupIsHeldOverSeveralRotations) {
     }
     EXPECT_EQ(content_of(log_folder / "recorder.1.log"), "older");
     EXPECT_EQ(content_of(log_folder / "recorder.2.log"), "oldest");
-    EXPECT_THAT(logs.get_recording_log_info().last_error.value_or(""), HasSubstr(" 日志轮换失败: "));
+    EXPECT_EQ(logs.get_recording_log_info().last_error, std::nullopt);  // Nothing was lost.
 
     must(platform::remove_file(log_folder / "recorder.3.log/held"));
     must(platform::remove_folder(log_folder / "recorder.3.log"));

@@ -37,12 +37,10 @@ void RollingLog::append(std::string line) {
     line += '\n';
     const auto state = state_.lock();
     if (!state->limits.enabled) return;
-    if (const auto written = write(*state, line); !written)
-        state->last_error = failure_text("日志写入失败", written.error());
-}
-
-std::string RollingLog::failure_text(std::string_view what, const platform::Error& error) const {
-    return fmt::format("{} {}: {}", format_log_time(clock_.wall()), what, sanitize_log_text(error.message));
+    if (const auto written = write(*state, line); !written) {
+        state->last_error = fmt::format("{} 日志写入失败: {}", format_log_time(clock_.wall()),
+                                        sanitize_log_text(written.error().message));
+    }
 }
 
 std::string RollingLog::backup_name(std::uint64_t number) const {
@@ -51,22 +49,17 @@ std::string RollingLog::backup_name(std::uint64_t number) const {
 
 platform::Result<void> RollingLog::write(State& state, std::string_view line) const {
     TRY(platform::create_folders(folder_));
-    if (state.sweep_pending) {
-        if (const auto swept = sweep(state.limits.backup_count); swept)
-            state.sweep_pending = false;
-        else
-            state.last_error = failure_text("日志清理失败", swept.error());
-    }
+    // Neither a sweep nor a rotation that a held file blocks costs a line, so neither is a failure to report: each is
+    // tried again at the next line.
+    if (state.sweep_pending && sweep(state.limits.backup_count)) state.sweep_pending = false;
 
     const Path current = folder_ / fmt::format("{}.log", stem_);
     const auto status = platform::status(current);
     TRY(unless_missing(status));
     const auto size = static_cast<std::uint64_t>(status ? status->size : 0);
-    // A rotation that a held backup blocks is tried again at the next line, which meanwhile goes where the others are.
-    if (size > 0 && size + line.size() > state.limits.max_size_mib * mebibyte) {
-        if (const auto rotated = rotate(current, state.limits.backup_count); !rotated)
-            state.last_error = failure_text("日志轮换失败", rotated.error());
-    }
+    // Until a blocked rotation goes through, the lines go where the others are, and the file grows past its limit.
+    if (size > 0 && size + line.size() > state.limits.max_size_mib * mebibyte)
+        (void)rotate(current, state.limits.backup_count);
 
     TRY_ASSIGN(auto file, platform::File::open(current, platform::File::Mode::append));
     TRY(file.write(line));

@@ -42,7 +42,6 @@ private:
     };
 
     [[nodiscard]] std::string backup_name(std::uint64_t number) const;
-    [[nodiscard]] std::string failure_text(std::string_view what, const platform::Error& error) const;
     platform::Result<void> write(State& state, std::string_view line) const;
     platform::Result<void> sweep(std::uint64_t backup_count) const;
     platform::Result<void> rotate(const platform::Path& current, std::uint64_t backup_count) const;

@@ -73,8 +73,12 @@ scenario("keeps a number out of range as typed, and saving explains it at the fi
     const field = await page.waitForSelector("[aria-label=单个日志大小]", { visible: true });
     await field.click({ count: 3 });
     await field.type("2000");
+    const fraction = await page.waitForSelector("[aria-label=历史日志保留份数]", { visible: true });
+    await fraction.click({ count: 3 });
+    await fraction.type("2.5");
     await click(page, "[aria-label=Cookie]");
     assert.equal(await field.evaluate((input) => input.value), "2000");
+    assert.equal(await fraction.evaluate((input) => input.value), "2.5");
 
     await page.evaluate(() => document.querySelector(".settings").scrollTo(0, 0));
     await clickButton(page, "保存");

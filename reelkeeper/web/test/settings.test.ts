@@ -28,8 +28,8 @@ test.each<[Partial<SettingsForm>, string | null, string | null]>([
     [{ segment_duration_minutes: null, log_backup_count: 0 }, "segment_duration_minutes", "分段时长必须为正整数分钟"],
     [{ log_max_size_mib: 2000 }, "log_max_size_mib", "单个日志大小必须是 1 到 1024 MiB 的整数"],
     [{ api_log_backup_count: 101 }, "api_log_backup_count", "接口日志历史保留份数必须是 1 到 100 的整数"],
-    [{ auto_check_interval_secs: 5 }, "auto_check_interval_secs", "开播检测间隔必须是 10 到 3600 秒的整数"],
-    [{ auto_monitor_window_hours: 25 }, "auto_monitor_window_hours", "单次监控窗口必须是 1 到 24 小时的整数"],
+    [{ auto_check_interval_secs: 5 }, "auto_check_interval_secs", "自动录制检测间隔必须在 10 到 3600 秒之间"],
+    [{ auto_monitor_window_hours: 25 }, "auto_monitor_window_hours", "自动录制检测窗口必须在 1 到 24 小时之间"],
 ])("the first complaint about %o is on %s: %s", (changes, key, message) => {
     expect(validateSettings(form(changes))).toEqual(key && { key, message });
 });

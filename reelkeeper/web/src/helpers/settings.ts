@@ -77,8 +77,8 @@ const checks: [key: NumberKey, complaint: string][] = [
     ["log_backup_count", "历史日志保留份数必须是 1 到 100 的整数"],
     ["api_log_max_size_mib", "单个接口日志大小必须是 1 到 1024 MiB 的整数"],
     ["api_log_backup_count", "接口日志历史保留份数必须是 1 到 100 的整数"],
-    rangeCheck("auto_check_interval_secs"),
-    rangeCheck("auto_monitor_window_hours"),
+    ["auto_check_interval_secs", "自动录制检测间隔必须在 10 到 3600 秒之间"],
+    ["auto_monitor_window_hours", "自动录制检测窗口必须在 1 到 24 小时之间"],
 ];
 
 /** What the dialog edits. A number is null while its input is empty. */
