@@ -28,10 +28,9 @@ Result<std::string> seal(std::string_view secret) {
 Result<std::string> unseal(std::string_view sealed) {
     auto secret = transform(::CryptUnprotectData, sealed);
     if (!secret) {
-        return std::unexpected(Error{ErrorKind::denied,
-                                     "the secret was stored by another account or on another "
-                                     "machine: " +
-                                         secret.error().message});
+        return std::unexpected(
+            Error{ErrorKind::denied,
+                  "the secret was stored by another account or on another machine: " + secret.error().message});
     }
     return secret;
 }

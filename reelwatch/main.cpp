@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     }
     if (const auto ran = run(*options); !ran) {
         platform::write_standard_error(ran.error().text() + "\n");
-        platform::desktop::show_failed_start("Brightfold · Reelwatch", ran.error().text());
+        platform::desktop::show_failed_start(app::Title, ran.error().text());
         return 1;
     }
     return 0;

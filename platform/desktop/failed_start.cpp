@@ -27,7 +27,12 @@ void show_failed_start(std::string_view title, std::string_view text) {
     char* arguments[] = {name, nullptr};
     int count = 1;
     std::optional<QApplication> toolkit;
-    if (!QCoreApplication::instance()) toolkit.emplace(count, arguments);
+    if (!QCoreApplication::instance()) {
+        // The program ends as it would have without the box, never in an abort of Qt's.
+        const std::string chosen = environment("QT_QPA_PLATFORM").value_or("");
+        set_environment("QT_QPA_PLATFORM", chosen.empty() ? system::platforms_to_try() : chosen + ";offscreen");
+        toolkit.emplace(count, arguments);
+    }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
         is_invisible(QGuiApplication::platformName().toStdString()))
         return;

@@ -14,6 +14,10 @@ bool has_display() {
     return false;
 }
 
+std::string platforms_to_try() {
+    return "xcb;wayland;offscreen";
+}
+
 void let_others_take_focus() {}
 
 bool select_in_folder(const Path& path) {

@@ -10,6 +10,10 @@ bool has_display() {
     return true;
 }
 
+std::string platforms_to_try() {
+    return "windows;offscreen";
+}
+
 void let_others_take_focus() {
     ::AllowSetForegroundWindow(ASFW_ANY);
 }

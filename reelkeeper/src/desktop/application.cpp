@@ -22,7 +22,6 @@ namespace {
 using platform::desktop::post;
 
 constexpr char program_name[] = "reelkeeper";
-constexpr char program_title[] = "Brightfold · Reelkeeper";
 constexpr char hidden_flag[] = "--hidden";
 
 /// Joins the engine to the window, the page and the system.

@@ -9,7 +9,7 @@ namespace reelkeeper {
 
 MainWindow::MainWindow(QObject& bridge, Handlers handlers) : handlers_(std::move(handlers)) {
     setObjectName("main");
-    setWindowTitle("Brightfold · Reelkeeper");
+    setWindowTitle(program_title);
     resize(800, 600);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins({});

@@ -10,6 +10,9 @@
 
 namespace reelkeeper {
 
+/// The name on the program's windows.
+inline constexpr char program_title[] = "Brightfold · Reelkeeper";
+
 /// The one window, created hidden, and the tray icon that stands in for it. For the main thread.
 class MainWindow : public QWidget {
 public:

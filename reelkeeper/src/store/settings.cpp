@@ -80,12 +80,16 @@ Result<void> validate_seconds(std::string_view label, std::uint64_t value) {
     return {};
 }
 
-/// The secrets, by their names for the user.
-constexpr std::pair<std::string AppSettings::*, platform::StoredSecret AppSettings::*> secrets[] = {
-    {&AppSettings::cookie, &AppSettings::stored_cookie},
-    {&AppSettings::proxy, &AppSettings::stored_proxy},
+/// Each secret, the form in which the file holds it, and its name for the user.
+struct Secret {
+    std::string AppSettings::*value;
+    platform::StoredSecret AppSettings::*stored;
+    std::string_view name;
 };
-constexpr std::string_view secret_names[] = {"Cookie", "代理"};
+constexpr Secret secrets[] = {
+    {&AppSettings::cookie, &AppSettings::stored_cookie, "Cookie"},
+    {&AppSettings::proxy, &AppSettings::stored_proxy, "代理"},
+};
 
 struct FileContent {
     std::string text;
@@ -94,10 +98,9 @@ struct FileContent {
 
 Result<FileContent> file_content(AppSettings settings) {
     std::vector<std::string> unsaved;
-    for (std::size_t at = 0; at < std::size(secrets); ++at) {
-        const auto [value, stored] = secrets[at];
+    for (const auto& [value, stored, name] : secrets) {
         auto written = platform::store_secret(settings.*value, settings.*stored);
-        if (!written) unsaved.push_back(fmt::format("{}未能加密保存: {}", secret_names[at], written.error().text()));
+        if (!written) unsaved.push_back(fmt::format("{}未能加密保存: {}", name, written.error().text()));
         settings.*value = written.value_or((settings.*stored).stored);
     }
     return FileContent{platform::write_json(OrderedJson(settings), 2),
@@ -162,7 +165,7 @@ Result<AppSettings> read_settings_file(const Path& path) {
     if (!text && text.error().kind == platform::ErrorKind::not_found) return default_settings();
     TRY_ASSIGN(AppSettings settings,
                explain("读取设置失败: {}", text ? parse_settings(*text) : fail("{}", text.error().message)));
-    for (const auto& [value, stored] : secrets) {
+    for (const auto& [value, stored, name] : secrets) {
         settings.*stored = platform::open_secret(std::move(settings.*value));
         settings.*value = (settings.*stored).opened;
     }
@@ -204,10 +207,10 @@ Result<void> validate_settings(const AppSettings& settings) {
 std::string unopened_secrets_notice(const AppSettings& settings) {
     std::vector<std::string_view> names;
     std::string problem;
-    for (std::size_t at = 0; at < std::size(secrets); ++at) {
-        const platform::StoredSecret& stored = settings.*secrets[at].second;
+    for (const Secret& secret : secrets) {
+        const platform::StoredSecret& stored = settings.*secret.stored;
         if (!stored.unopened()) continue;
-        names.push_back(secret_names[at]);
+        names.push_back(secret.name);
         problem = stored.problem;
     }
     if (names.empty()) return "";

@@ -20,7 +20,7 @@ fault::Result<void> Run(const platform::Path& folder, bool preview) {
     char* arguments[] = {program, nullptr};
     int count = 1;
     const QApplication toolkit(count, arguments);
-    QApplication::setApplicationName("Brightfold · Reelwatch");
+    QApplication::setApplicationName(Title);
     QApplication::setApplicationVersion(REELWATCH_VERSION);
     QApplication::setDesktopFileName("com.brightfold.castyard.tiktok");
     QApplication::setQuitOnLastWindowClosed(false);

@@ -5,6 +5,9 @@
 
 namespace reelwatch::app {
 
+/// The name on the program's windows.
+inline constexpr char Title[] = "Brightfold · Reelwatch";
+
 /// Runs the program until the user quits and every recording is safely ended. If it is running already, only brings
 /// that window to the front.
 [[nodiscard]] fault::Result<void> Run(const platform::Path& folder, bool preview);

@@ -298,6 +298,7 @@ std::span<const translation> translations() {
          "已保存的 TikTok Cookie 无法在此账户读取，请在设置中重新填写。"},
         {"The saved proxy password could not be read on this account. Enter it again in Settings.",
          "已保存的代理密码无法在此账户读取，请在设置中重新填写。"},
+        {"Settings saved, but a secret could not be stored", "设置已保存，但 Cookie 或代理密码未能加密保存"},
         {"Session changes unsaved", "账户更改尚未保存"},
         {"Save in Settings", "请在设置中保存"},
         {"Save your session changes in Settings before this account is used.",

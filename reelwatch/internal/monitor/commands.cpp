@@ -140,7 +140,11 @@ fault::Result<void> Engine::SaveConfig(state::Config config) {
         entry->recoveryUntil.reset();
         if (entry->row.Status == Status::reconnecting) entry->row.Status = Status::waiting;
     }
-    log_.Write(Level::info, {}, "Settings saved");
+    if (saved) {
+        log_.Write(Level::info, {}, "Settings saved");
+    } else {
+        log_.WriteError(Level::warn, "settings", "Settings saved, but a secret could not be stored", saved.error());
+    }
     wakeUp();
     return saved;
 }

@@ -94,12 +94,14 @@ fault::Result<void> Store::SaveConfig(state::Config config) {
     config.Window = config_.Window;
     const state::Config wanted = config;
     TRY(commit(std::move(config)));
-    if (config_.Cookie != wanted.Cookie || config_.Proxy.Password != wanted.Proxy.Password) {
-        const bool cookie = config_.Cookie != wanted.Cookie;
-        return Fail("the other settings were saved, but the " +
-                    std::string(cookie ? "TikTok cookie" : "proxy password") +
-                    " could not be stored: " + (cookie ? secrets_.Cookie : secrets_.ProxyPassword).problem);
-    }
+    std::string unsaved;
+    const auto note = [&](std::string_view secret, const platform::StoredSecret& stored) {
+        unsaved += (unsaved.empty() ? "the other settings were saved, but the " : "; the ") + std::string(secret) +
+                   " could not be stored: " + stored.problem;
+    };
+    if (config_.Cookie != wanted.Cookie) note("TikTok cookie", secrets_.Cookie);
+    if (config_.Proxy.Password != wanted.Proxy.Password) note("proxy password", secrets_.ProxyPassword);
+    if (!unsaved.empty()) return Fail(unsaved);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/io.h"
 #include "platform/json.h"
 #include "program.h"
 #include "testing/tiktok.h"
@@ -70,8 +71,10 @@ TEST_F(Program, KeepsSecretsThatAnotherKeyCannotOpenAndSaysSo) {
 TEST_F(Program, ShowsAFailedStartInABoxUntilItIsClosed) {
     must(platform::create_folders(folder));
     must(platform::write_file(folder / "config.json", "{ damaged"));
-    const std::string display = ":" + std::to_string(200 + ::getpid() % 700);
-    platform::Process screen = must(platform::Process::start({"Xvfb", {display, "-nolisten", "tcp", "-noreset"}}));
+    std::optional<platform::Process> screen =
+        must(platform::Process::start({"Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-noreset"}}));
+    platform::LineReader announced(screen->output());
+    const std::string display = ":" + must(announced.next()).value_or("");
     const harness::ScopedVariable onScreen("DISPLAY", display);
     const auto succeeds = [](platform::Command tool) {
         const auto ran = platform::run(std::move(tool));
@@ -91,6 +94,13 @@ TEST_F(Program, ShowsAFailedStartInABoxUntilItIsClosed) {
     EXPECT_EQ(program.exit_code(), std::nullopt);
     ASSERT_TRUE(succeeds({"wmctrl", {"-c", "Brightfold · Reelwatch"}}));
     EXPECT_EQ(must(program.wait()), 1);
+
+    // A display that is set but gone shows nothing, and the start fails as it would without the box.
+    (void)manager.kill();
+    screen.reset();
+    const auto unseen = must(platform::run(failing));
+    EXPECT_EQ(unseen.exit_code, 1);
+    EXPECT_THAT(unseen.errors, HasSubstr("config.json"));
 }
 
 }  // namespace
