@@ -1,6 +1,7 @@
 #include "platform/desktop/failed_start.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <optional>
 
@@ -38,6 +39,11 @@ void show_failed_start(std::string_view title, std::string_view text) {
         return;
 
     QMessageBox box(QMessageBox::Critical, to_qt(title), to_qt(text), QMessageBox::Ok);
+    // A short text would make the box too narrow for its title, which names the program.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int width = box.fontMetrics().horizontalAdvance(to_qt(title)) * 2;
+        grid->addItem(new QSpacerItem(width, 0), grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
 }
 
