@@ -53,6 +53,12 @@ protected:
         return must(connect().query_all<std::string>("SELECT status FROM record_tasks ORDER BY id"));
     }
 
+    /// Counted while they are written, when a task may not have its file yet.
+    [[nodiscard]] std::int64_t parts_of(Id task_id) const {
+        return must(
+            connect().query_one<std::int64_t>("SELECT COUNT(*) FROM record_segments WHERE task_id = ?1", {task_id}));
+    }
+
     /// Those of a task that segments; the task's own file otherwise.
     [[nodiscard]] std::vector<std::string> files_of(Id task_id) const {
         auto files = must(connect().query_all<std::string>(
@@ -99,7 +105,7 @@ TEST_F(Shows, TheNextShowIsRecordedWhileTheLastOneWaitsForItsConversions) {
     ASSERT_TRUE(eventually([&] { return task_statuses() == std::vector<std::string>{"completed"}; }))
         << program.errors();
     douyin_.set_room("1", {.live = true, .broadcast = show});
-    ASSERT_TRUE(eventually([&] { return task_statuses().size() == 2 && files_of(2).size() >= 2; })) << program.errors();
+    ASSERT_TRUE(eventually([&] { return task_statuses().size() == 2 && parts_of(2) >= 2; })) << program.errors();
     EXPECT_TRUE(conversion->holds());
 
     douyin_.set_room("1", {});
