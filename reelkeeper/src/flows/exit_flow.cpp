@@ -46,11 +46,10 @@ Result<void> drain_for_exit(AppState& app, const std::stop_token& limit) {
 }
 
 Result<void> shutdown_with_window(AppState& app, const std::stop_token& limit) {
-    platform::TaskGroup reveal;
-    const auto spawned = reveal.spawn([&](std::stop_token done) {
+    const auto reveal = platform::start_thread([&](std::stop_token done) {
         if (app.clock.sleep_for(unnoticed_exit, std::move(done))) app.shell.show_main_window();
     });
-    if (!spawned) app.shell.show_main_window();
+    if (!reveal) app.shell.show_main_window();
     return drain_for_exit(app, limit);
 }
 

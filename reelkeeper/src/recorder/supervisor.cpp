@@ -66,18 +66,19 @@ bool RecordingProgress::is_stable(platform::Instant now) const {
 ProcessOutcome supervise_recording_process(Process& process, platform::Guarded<RecordingProgress>& progress,
                                            platform::Clock& clock, std::stop_token stop) {
     std::vector<std::string> stderr_tail;
-    platform::TaskGroup readers;
-    auto reading = readers.spawn([&](std::stop_token) { read_ffmpeg_progress(process.output(), progress); });
-    if (reading) reading = readers.spawn([&](std::stop_token) { stderr_tail = read_ffmpeg_stderr(process.errors()); });
+    auto progress_reader = platform::start_thread([&] { read_ffmpeg_progress(process.output(), progress); });
+    auto stderr_reader = platform::start_thread([&] { stderr_tail = read_ffmpeg_stderr(process.errors()); });
     // A child whose pipes nobody reads would block on them, so it ends at once.
-    if (!reading) {
+    if (!progress_reader || !stderr_reader) {
         (void)process.kill();
-        stderr_tail.push_back(fmt::format("无法读取 FFmpeg 的输出: {}", reading.error().message));
+        if (stderr_reader) stderr_reader->join();
+        const platform::Error& error = progress_reader ? stderr_reader.error() : progress_reader.error();
+        stderr_tail.push_back(fmt::format("无法读取 FFmpeg 的输出: {}", error.message));
     }
 
     ProcessOutcome outcome = wait_for_end(process, clock, std::move(stop));
     progress.lock()->ended_at = clock.now();
-    readers.join();
+    if (stderr_reader && stderr_reader->joinable()) stderr_reader->join();
     outcome.stderr_tail = std::move(stderr_tail);
     return outcome;
 }
