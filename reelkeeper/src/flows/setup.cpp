@@ -34,6 +34,21 @@ Result<void> normalize_auto_rooms_at_startup(Connection& db, const AppSettings& 
     });
 }
 
+Result<Database> open_and_repair(const Path& path, const AppSettings& settings, platform::Time now) {
+    TRY_ASSIGN(Database db, open_database(path));
+    TRY(repair_interrupted_work(db, now));
+    TRY(normalize_auto_rooms_at_startup(db, settings, now));
+    return db;
+}
+
+/// A start that fails over the database names the file, so that the user can find it to move away or restore.
+Result<Database> open_store(const Path& path, const AppSettings& settings, platform::Time now) {
+    Result<Database> db = open_and_repair(path, settings, now);
+    const Path file = platform::absolute(path).value_or(path);
+    if (db || db.error().contains(file.text())) return db;
+    return fail("{}（数据库文件: {}）", db.error(), file.text());
+}
+
 }  // namespace
 
 std::optional<Path> prepare_data_home(const Path& program) {
@@ -54,9 +69,7 @@ Result<std::unique_ptr<AppState>> setup_app(Shell& shell, platform::Clock& clock
     const AppSettings settings = load_settings();
     TRY_ASSIGN(auto logs, start_diagnostic_log(settings, clock));
     TRY_ASSIGN(const Path path, database_path());
-    TRY_ASSIGN(Database db, open_database(path));
-    TRY(repair_interrupted_work(db, clock.wall()));
-    TRY(normalize_auto_rooms_at_startup(db, settings, clock.wall()));
+    TRY_ASSIGN(Database db, open_store(path, settings, clock.wall()));
 
     auto app = std::make_unique<AppState>(shell, clock, std::move(logs), std::move(db));
     app->lifecycle.close_behavior = settings.close_behavior;

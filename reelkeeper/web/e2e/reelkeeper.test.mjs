@@ -191,7 +191,7 @@ scenario(
     },
 );
 
-scenario("ends on a damaged database once its box is closed, and leaves the database as it is", async (desktop) => {
+scenario("ends on a damaged database once its box is closed, names it, and leaves it as it is", async (desktop) => {
     const database = path.join(desktop.dataHome, ".reelkeeper", "reelkeeper.db");
     const damage = "not a database ".repeat(100);
     fs.mkdirSync(path.dirname(database), { recursive: true });
@@ -199,7 +199,8 @@ scenario("ends on a damaged database once its box is closed, and leaves the data
 
     const program = desktop.spawn(desktop.program);
     await eventually(() => desktop.showsWindow());
-    await eventually(() => program.errors.includes("not a database"));
+    await eventually(() => /not a database.*\n/.test(program.errors));
+    assert.ok(program.errors.includes(database), program.errors);
     assert.equal(program.exitCode, null);
     await desktop.run("wmctrl", "-c", title);
     assert.equal(await exitCode(program), 1);
@@ -207,4 +208,5 @@ scenario("ends on a damaged database once its box is closed, and leaves the data
 
     const offscreen = desktop.spawn(desktop.program, [], { QT_QPA_PLATFORM: "offscreen" });
     assert.equal(await exitCode(offscreen), 1);
+    assert.ok(offscreen.errors.includes(database), offscreen.errors);
 });
