@@ -34,10 +34,19 @@ protected:
         return events.empty() ? Json::object() : events.back();
     }
 
+    /// Waits for a record that passes `check`, and returns that record. Each look takes one copy of the events, since
+    /// the fields of two copies may belong to different records.
+    Json await_recovery(const std::function<bool(const Json&)>& check, std::string_view wanted) {
+        Json seen;
+        if (!eventually([&] { return !(seen = recovery()).empty() && check(seen); }))
+            throw std::runtime_error(fmt::format("no {}: {}", wanted, seen.dump()));
+        return seen;
+    }
+
     Json reach(const char* phase, int attempts) {
-        if (!eventually([&] { return recovery()["phase"] == phase && recovery()["attempts"] == attempts; }))
-            throw std::runtime_error(fmt::format("no {} after {} attempts: {}", phase, attempts, recovery().dump()));
-        return recovery();
+        return await_recovery(
+            [&](const Json& record) { return record["phase"] == phase && record["attempts"] == attempts; },
+            fmt::format("{} after {} attempts", phase, attempts));
     }
 
     const std::shared_ptr<harness::Broadcast> show = endless_show(30);
@@ -106,13 +115,15 @@ TEST_F(Recovery, PacesRestartsThatBreakWithinAMinuteAndRecordsTheShowToItsEnd) {
     const auto break_again = [&] {
         const int queries = douyin.queries();
         break_stream();
-        ASSERT_TRUE(eventually([&] { return recovery()["phase"] == "waiting" || recovery()["task_id"] != task_id; }));
-        EXPECT_EQ(recovery()["task_id"], task_id);
+        const Json seen = await_recovery(
+            [&](const Json& record) { return record["phase"] == "waiting" || record["task_id"] != task_id; },
+            "wait or new task");
+        EXPECT_EQ(seen["task_id"], task_id);
         EXPECT_EQ(douyin.queries(), queries);
+        return seen;
     };
     for (const auto wait : {3s, 5s, 10s}) {
-        break_again();
-        EXPECT_EQ(recovery()["next_attempt_at"], platform::format_rfc3339(clock.wall() + wait));
+        EXPECT_EQ(break_again()["next_attempt_at"], platform::format_rfc3339(clock.wall() + wait));
         tick(wait);
         wait_for_media(++task_id);
     }
