@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "testing/must.h"
@@ -63,6 +64,11 @@ std::vector<std::int64_t> children_of(std::int64_t process_id) {
     return children;
 }
 
+std::map<std::string, std::string> refusing_a_thread(std::string_view word, int nth) {
+    const platform::Path library = must(platform::program_path()).parent() / "thread_refusal.so";
+    return {{"LD_PRELOAD", library.text()}, {"REFUSED_THREAD", fmt::format("{}:{}", word, nth)}};
+}
+
 RunningProgram::RunningProgram(platform::Command command)
     : process_(must(platform::Process::start(without_a_screen(std::move(command))))) {
     must(readers_.spawn([this](std::stop_token) { (void)platform::read_tail(process_.output(), 0); }));
@@ -75,8 +81,12 @@ RunningProgram::RunningProgram(platform::Command command)
     }));
 }
 
-int RunningProgram::quit() {
+void RunningProgram::ask_to_quit() const {
     ::kill(static_cast<pid_t>(id()), SIGTERM);
+}
+
+int RunningProgram::quit() {
+    ask_to_quit();
     const platform::Deadline patience(platform::Clock::system(), 2min);
     return must(process_.wait(patience.token()));
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/process.h"
 #include "platform/task.h"
@@ -21,6 +24,10 @@ struct Usage {
 [[nodiscard]] Usage usage_of(std::int64_t process_id);
 [[nodiscard]] std::vector<std::int64_t> children_of(std::int64_t process_id);
 
+/// The variables that have a program's system refuse it one thread, as a system with none to spare would: the `nth`
+/// that is created by the thread which started a child with the argument `word`, counted from then.
+[[nodiscard]] std::map<std::string, std::string> refusing_a_thread(std::string_view word, int nth);
+
 /// One of the built programs, without a screen, watched from outside. Its destruction is a SIGKILL.
 class RunningProgram {
 public:
@@ -29,6 +36,10 @@ public:
 
     [[nodiscard]] std::int64_t id() const { return process_.id(); }
     [[nodiscard]] bool alive() { return !process_.exit_code(); }
+    /// Nothing while it runs.
+    [[nodiscard]] std::optional<int> exit_code() { return process_.exit_code(); }
+    /// Sends SIGTERM, as the system does when the user logs out.
+    void ask_to_quit() const;
     /// Sends SIGTERM, and returns the exit code.
     int quit();
     /// The end of its standard error so far.

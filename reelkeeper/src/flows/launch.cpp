@@ -1,5 +1,7 @@
 #include "flows/launch.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "automation/schedule.h"
@@ -69,7 +71,13 @@ Result<RecordTask> launch_recording_process(AppState& app, Connection& db, const
     if (context.segments) {
         const auto spawned =
             app.tasks.spawn([context](std::stop_token) { context.segments->run_segment_runtime(context.guard); });
-        if (!spawned) context.segments->end_unstarted(fmt::format("无法启动分段任务: {}", spawned.error().message));
+        // Reported here, with its task and room: the recording does not fail for it, so its end will not tell.
+        if (!spawned) {
+            context.segments->end_unstarted();
+            app.logs->log_event(LogLevel::warning, "segment_runtime_start_failed",
+                                {.task_id = task.id, .room_id = room.id},
+                                {{"error", fmt::format("无法启动分段任务: {}", spawned.error().message)}});
+        }
     }
     return task;
 }

@@ -19,9 +19,9 @@ public:
 
     /// Waits for one last pass, and returns its result. Call it under no lock.
     [[nodiscard]] Result<void> finish();
-    /// For a runtime whose task could not start: `finish` returns `error` at once. FFmpeg records on, and finalising
-    /// lists its parts.
-    void end_unstarted(std::string error) { result_.set(std::unexpected(std::move(error))); }
+    /// For a runtime whose task could not start: `finish` succeeds at once. FFmpeg records on, and finalising lists and
+    /// converts its parts, so the recording ends as it would have. Whoever found the task unstarted reports it.
+    void end_unstarted() { result_.set(Result<void>()); }
 
 private:
     [[nodiscard]] Result<void> pass(const OperationGuard& guard, bool thorough);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
+#include "platform/text.h"
 #include "store/database.h"
 #include "store/rooms.h"
 #include "store/settings.h"
@@ -41,6 +44,16 @@ protected:
         return db;
     }
 
+    /// The entries of its recorder.log, in order.
+    [[nodiscard]] std::vector<nlohmann::json> log_entries() const {
+        std::string text = platform::read_file(log_file_).value_or("");
+        text.erase(text.rfind('\n') + 1);  // A line that is being written is left for the next look.
+        std::vector<nlohmann::json> entries;
+        for (const std::string_view line : platform::split(text, '\n'))
+            if (!line.empty()) entries.push_back(nlohmann::json::parse(line));
+        return entries;
+    }
+
     const harness::Scratch folder;
     const platform::Path recordings = folder / "recordings";
     harness::Internet internet;
@@ -50,6 +63,7 @@ private:
     const platform::Path program_ = folder / "reelkeeper/reelkeeper";
     const platform::Path settings_file_ = folder / "用户数据/viewer/抖音/.reelkeeper/settings.json";
     const platform::Path database_file_ = settings_file_.parent() / "reelkeeper.db";
+    const platform::Path log_file_ = settings_file_.parent() / "logs/recorder.log";
 };
 
 }  // namespace reelkeeper

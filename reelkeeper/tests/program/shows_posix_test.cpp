@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 
 #include "one_room_posix.h"
@@ -10,6 +11,7 @@ namespace {
 using namespace std::chrono_literals;
 using harness::eventually;
 using harness::must;
+using testing::IsEmpty;
 
 /// A child of the program, stopped until this is destroyed.
 class Stopped {
@@ -78,6 +80,13 @@ protected:
                    "('queued', 'converting'))")) == 0;
     }
 
+    /// Those of its log entries that mention `text`.
+    [[nodiscard]] std::vector<nlohmann::json> logged(std::string_view text) const {
+        std::vector<nlohmann::json> entries = log_entries();
+        std::erase_if(entries, [&](const nlohmann::json& entry) { return !entry.dump().contains(text); });
+        return entries;
+    }
+
     static void expect_whole(const std::string& file) {
         const harness::Decoded decoded = harness::decode(file);
         EXPECT_EQ(decoded.errors, "") << file;
@@ -144,6 +153,45 @@ TEST_F(Shows, RestartsThatBreakWithinAMinuteAreQueriedForAfterAWaitUntilTheShowE
     EXPECT_EQ(program.quit(), 0) << program.errors();
     EXPECT_EQ(task_statuses(), (std::vector<std::string>{"interrupted", "interrupted", "interrupted", "completed"}));
     for (const Id task_id : {1, 2, 3, 4}) expect_whole(files_of(task_id).front());
+}
+
+TEST_F(Shows, AQuitAnswersAsTheRecordingEndedWhenItsSegmentTaskCouldNotStart) {
+    const auto show = std::make_shared<harness::Broadcast>(
+        harness::make_flv({.seconds = 4, .width = 64, .height = 36, .frame_rate = 5, .sample_rate = 22050}),
+        harness::Playback{.speed = 60, .endless = true});
+    douyin_.set_room("1", {.live = true, .broadcast = show});
+    // The thread that starts the recording's FFmpeg then starts the task that follows it, and then the segment task.
+    harness::RunningProgram program =
+        start({.auto_convert_mp4 = true, .segment_recording_enabled = true, .segment_duration_minutes = 1},
+              harness::refusing_a_thread("segment", 2));
+    // FFmpeg writes on without it.
+    ASSERT_TRUE(eventually([&] {
+        return std::ranges::count_if(harness::files_under(recordings),
+                                     [](const platform::Path& file) { return file.text().ends_with(".flv"); }) >= 2;
+    })) << program.errors();
+
+    // The show is over on Douyin, and the program is asked to quit before its stream has closed.
+    douyin_.set_room("1", {});
+    program.ask_to_quit();
+    // A program that refuses to quit runs on, once it has logged why.
+    ASSERT_TRUE(eventually([&] { return program.exit_code() || !logged("recording_finalize_failed").empty(); }));
+    EXPECT_THAT(logged("recording_finalize_failed"), IsEmpty());
+    EXPECT_EQ(program.exit_code(), 0) << "the first quit was refused\n" << program.errors();
+
+    ASSERT_TRUE(eventually([&] { return all_done(); }));
+    EXPECT_EQ(task_statuses(), std::vector<std::string>{"completed"});
+    const std::vector<std::string> files = files_of(1);
+    EXPECT_GE(files.size(), 2U);
+    for (const std::string& file : files) {
+        EXPECT_TRUE(file.ends_with(".mp4")) << file;
+        expect_whole(file);
+    }
+    // Told once, where it happened.
+    const std::vector<nlohmann::json> refusals = logged("无法启动分段任务");
+    ASSERT_EQ(refusals.size(), 1U) << nlohmann::json(refusals).dump();
+    EXPECT_EQ(refusals[0]["level"], std::string("WARN"));
+    EXPECT_EQ(refusals[0]["task_id"], 1);
+    EXPECT_EQ(refusals[0]["room_id"], 1);
 }
 
 }  // namespace
