@@ -33,10 +33,14 @@ protected:
         });
     }
 
+    /// Two rows that one check compares come from one snapshot, or the engine may have moved on between them.
+    [[nodiscard]] static monitor::Row rowIn(const monitor::Snapshot& snapshot, const std::string& id) {
+        const auto found = std::ranges::find(snapshot.Rows, id, [](const monitor::Row& of) { return of.Streamer.ID; });
+        return found == snapshot.Rows.end() ? monitor::Row() : *found;
+    }
+
     [[nodiscard]] monitor::Row row(const std::string& id = "alice") const {
-        const auto snapshot = engine->SnapshotIfChanged();
-        const auto found = std::ranges::find(snapshot->Rows, id, [](const monitor::Row& of) { return of.Streamer.ID; });
-        return found == snapshot->Rows.end() ? monitor::Row() : *found;
+        return rowIn(*engine->SnapshotIfChanged(), id);
     }
 
     [[nodiscard]] std::function<bool()> shows(monitor::Status status, const std::string& id = "alice") const {
@@ -58,7 +62,10 @@ protected:
 
     /// Whether the first recording has come to this size.
     [[nodiscard]] std::function<bool()> saved(std::size_t size) const {
-        return [=, this] { return !history().empty() && contentsOf(history()[0].Path).size() == size; };
+        return [=, this] {
+            const std::vector<state::Recording> entries = history();
+            return !entries.empty() && contentsOf(entries[0].Path).size() == size;
+        };
     }
 
     const Path home = scratch / "home";

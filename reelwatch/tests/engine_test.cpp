@@ -36,8 +36,12 @@ TEST_P(EngineEndings, SavesEveryServedByteAndConvertsIt) {
     ASSERT_TRUE(eventually([&] { return broadcast->bytes_sent() == std::ssize(served); }));
     service.go_offline("alice");
     if (ending == Ending::stall) {
-        ASSERT_TRUE(passUntil([&] { return history()[0].Finished(); }));
-        EXPECT_GE(*history()[0].EndedAt - *history()[0].StartedAt, 25s);
+        state::Recording ended;
+        ASSERT_TRUE(passUntil([&] {
+            ended = history()[0];
+            return ended.Finished();
+        }));
+        EXPECT_GE(*ended.EndedAt - *ended.StartedAt, 25s);
     }
     ASSERT_TRUE(eventually([&] { return !history()[0].ProcessedPath.empty(); }));
 
@@ -148,7 +152,8 @@ TEST_F(Engine, RecordsThroughTheFallbackLookupAndPromotesTheStreamer) {
     EXPECT_EQ(history()[0].Name, "爱丽丝");
     EXPECT_EQ(history()[0].Path.parent().name(), "@www.alice_爱丽丝");
     EXPECT_FALSE(store->Streamers()[0].LowPriority);
-    EXPECT_EQ(store->Streamers()[0].LastRecordedAt, history()[0].StartedAt);
+    const state::Data data = store->Data();
+    EXPECT_EQ(data.Streamers[0].LastRecordedAt, data.Recordings[0].StartedAt);
 }
 
 TEST_F(Engine, LooksForAResumedStreamForTwoMinutes) {
@@ -160,8 +165,12 @@ TEST_F(Engine, LooksForAResumedStreamForTwoMinutes) {
 
     service.go_live("alice", flv);
     ASSERT_TRUE(passUntil([&] { return history().size() == 2; }));
-    ASSERT_TRUE(eventually([&] { return history()[1].Finished(); }));
-    EXPECT_LE(*history()[1].StartedAt - *history()[0].EndedAt, 30s);
+    std::vector<state::Recording> both;
+    ASSERT_TRUE(eventually([&] {
+        both = history();
+        return both[1].Finished();
+    }));
+    EXPECT_LE(*both[1].StartedAt - *both[0].EndedAt, 30s);
 
     service.go_offline("alice");
     const int before = service.lookups("alice");
@@ -177,7 +186,8 @@ TEST_F(Engine, PacesItsChecksAndHoldsBackWhenLimited) {
     config.PollSeconds = 10;
     start({"alice", "bob"});
     ASSERT_TRUE(passUntil(shows(Status::offline, "bob")));
-    EXPECT_GE(*row("bob").LastCheck - *row().LastCheck, 1500ms);
+    const auto checked = engine->SnapshotIfChanged();
+    EXPECT_GE(*rowIn(*checked, "bob").LastCheck - *rowIn(*checked, "alice").LastCheck, 1500ms);
     must(engine->Remove("bob"));
 
     service.set_web_status(429);
@@ -216,7 +226,8 @@ TEST_F(Engine, WaitsForTheNormalIntervalAfterAFullDisk) {
     EXPECT_EQ(lines("file completeness could not be confirmed. Next check queued in 1m15s;").at(0).Level, "ERROR");
 
     ASSERT_TRUE(passUntil(shows(Status::recording)));
-    EXPECT_GE(*history().at(1).StartedAt - *history()[0].EndedAt, 75s);
+    const std::vector<state::Recording> entries = history();
+    EXPECT_GE(*entries.at(1).StartedAt - *entries[0].EndedAt, 75s);
     EXPECT_EQ(row().Error, "");
     EXPECT_THAT(lines("processed copy"), IsEmpty());
 }

@@ -99,8 +99,9 @@ TEST_F(Conversions, RunTwoAtATimeAndCanBeCancelled) {
     for (const char* id : {"a", "b", "c", "d"}) must(engine->RetryProcessing(id));
     EXPECT_EQ(errorText(engine->RepairRecording("d")), "this recording is already queued for MP4 conversion");
     ASSERT_TRUE(eventually([&] { return held == 2; }));
-    EXPECT_EQ(jobs().at(paths[0]).Overall, 99);
-    EXPECT_TRUE(jobs().at(paths[2]).Queued && jobs().at(paths[3]).Queued);
+    const monitor::ProcessingStates waiting = jobs();
+    EXPECT_EQ(waiting.at(paths[0]).Overall, 99);
+    EXPECT_TRUE(waiting.at(paths[2]).Queued && waiting.at(paths[3]).Queued);
 
     must(engine->CancelProcessing("c"));
     must(engine->CancelProcessing("a"));
@@ -111,7 +112,8 @@ TEST_F(Conversions, RunTwoAtATimeAndCanBeCancelled) {
 
     engine->Close();
     EXPECT_EQ(lines("Processing interrupted on shutdown").size(), 2u);
-    EXPECT_EQ(history()[1].Error + history()[2].Error + history()[3].Error, "");
+    const std::vector<state::Recording> entries = history();
+    EXPECT_EQ(entries[1].Error + entries[2].Error + entries[3].Error, "");
     EXPECT_THAT(engine->TakeProcessingFailures(), IsEmpty());
     for (const Path& path : paths) EXPECT_TRUE(platform::exists(path));
 }

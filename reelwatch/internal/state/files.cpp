@@ -14,9 +14,6 @@ namespace {
 using platform::OrderedJson;
 using platform::Path;
 
-constexpr char configFile[] = "config.json";
-constexpr char dataFile[] = "data.json";
-
 enum class presence { always, unlessEmpty };
 using enum presence;
 
@@ -143,7 +140,8 @@ fault::Result<void> load(const Path& folder, const std::string& name, auto& valu
     TRY(text);
     const auto decoded = json::Decode(*text, [&](const json::Fields& fields) { reader::read(fields, value); });
     if (decoded) return {};
-    return std::unexpected(fault::Annotate("read " + name + ": ", decoded.error(), " (original file preserved)"));
+    const fault::Error damaged = fault::Annotate("read " + name + ": ", decoded.error(), " (original file preserved)");
+    return std::unexpected(aboutFile(folder / name, damaged));
 }
 
 /// Each secret of `config` beside its stored form.
@@ -156,6 +154,10 @@ fault::Result<void> replace(const Path& path, const auto& value) {
 }
 
 }  // namespace
+
+fault::Error aboutFile(const Path& path, const fault::Error& error) {
+    return fault::Annotate("", error, "; the file is at " + path.plain().text());
+}
 
 fault::Result<void> loadJSON(const Path& folder, Config& value, StoredSecrets& secrets) {
     TRY(load(folder, configFile, value));

@@ -9,6 +9,13 @@
 
 namespace reelwatch::state {
 
+inline constexpr char configFile[] = "config.json";
+inline constexpr char dataFile[] = "data.json";
+
+/// `error`, ending with where the file at `path` is, so that a user can find it to mend it or move it away. Give it
+/// the path in full: the user may have started the program from anywhere.
+[[nodiscard]] fault::Error aboutFile(const platform::Path& path, const fault::Error& error);
+
 /// Reads the file over `value`, or creates it from `value` if there is none. A damaged file is left untouched.
 [[nodiscard]] fault::Result<void> loadJSON(const platform::Path& folder, Config& value, StoredSecrets& secrets);
 [[nodiscard]] fault::Result<void> loadJSON(const platform::Path& folder, Data& value);

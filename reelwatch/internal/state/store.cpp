@@ -59,7 +59,8 @@ private:
 
 }  // namespace
 
-fault::Result<std::unique_ptr<Store>> Store::Open(const Path& folder) {
+fault::Result<std::unique_ptr<Store>> Store::Open(const Path& chosen) {
+    const Path folder = platform::absolute(chosen).value_or(chosen);
     TRY(platform::create_folders(folder, platform::Access::owner));
     std::unique_ptr<Store> store(new Store(folder));
     state::Config& config = store->config_;
@@ -67,9 +68,12 @@ fault::Result<std::unique_ptr<Store>> Store::Open(const Path& folder) {
     TRY(loadJSON(folder, store->data_));
 
     if (const auto valid = config.Validate(); !valid) {
-        return std::unexpected(fault::Annotate("config.json: ", valid.error()));
+        return std::unexpected(aboutFile(folder / configFile, fault::Annotate("config.json: ", valid.error())));
     }
-    if (store->data_.Version != 1) return Fail("unsupported data.json version " + std::to_string(store->data_.Version));
+    if (const std::int64_t version = store->data_.Version; version != 1) {
+        const fault::Error unknown("unsupported data.json version " + std::to_string(version));
+        return std::unexpected(aboutFile(folder / dataFile, unknown));
+    }
 
     config.DeleteRawAfterProcessing = config.DeletesRaw();
     // These options are what automatic processing does anyway.

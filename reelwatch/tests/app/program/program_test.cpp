@@ -24,13 +24,44 @@ TEST_F(Program, ExplainsItsFlags) {
     EXPECT_THAT(mistake.errors, AllOf(HasSubstr("-bogus"), usage));
 }
 
-TEST_F(Program, RefusesDamagedSettingsAndLeavesThemAlone) {
-    must(platform::create_folders(folder));
-    must(platform::write_file(folder / "config.json", "{ damaged"));
-    const platform::Finished result = run();
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_THAT(result.errors, HasSubstr("config.json"));
-    EXPECT_EQ(must(platform::read_file(folder / "config.json")), "{ damaged");
+TEST_F(Program, RefusesADamagedFileNamingItInFullAndLeavesItAlone) {
+    // Without a text, a folder stands where the file should be, and the system refuses to read it.
+    const std::tuple<std::string, std::optional<std::string>, std::string> damages[] = {
+        {"config.json", "{ damaged", "read config.json: "},
+        {"config.json", R"({"poll_seconds": "75"})", "read config.json: "},
+        {"config.json", R"({"cold_seconds": 60})", "config.json: low-priority interval must be"},
+        {"data.json", R"({"streamers": [1]})", "read data.json: "},
+        {"data.json", R"({"version": 2})", "unsupported data.json version 2"},
+        {"data.json", std::nullopt, "data.json"},
+    };
+    // Besides its own folder: one named relative to the working folder, and the default one that a start from the
+    // desktop uses.
+    const platform::Temporary nearby = must(platform::Temporary::folder("", "录像 test "));
+    platform::Command relative = command();
+    relative.arguments = {"-config-dir", (nearby.path() / "config").text()};
+    const std::string user = nearby.path().name();
+    const platform::Temporary usual(relative.program.parent().parent() / "用户数据" / user);
+    platform::Command byDefault = command();
+    byDefault.arguments.clear();
+    byDefault.environment["USERNAME"] = user;
+    const std::pair<platform::Path, platform::Command> starts[] = {
+        {folder, command()}, {nearby.path() / "config", relative}, {usual.path() / "TikTok", byDefault}};
+
+    for (const auto& [name, text, message] : damages) {
+        for (const auto& [home, start] : starts) {
+            const platform::Path file = home / name;
+            must(platform::remove_tree(home));
+            must(platform::create_folders(text ? home : file));
+            if (text) must(platform::write_file(file, *text));
+            const std::string path = must(platform::absolute(file)).text();
+            const platform::Finished result = must(platform::run(start));
+            EXPECT_EQ(result.exit_code, 1) << path;
+            EXPECT_THAT(result.errors, AllOf(HasSubstr(message), HasSubstr(path)));
+            if (text) {
+                EXPECT_EQ(must(platform::read_file(file)), *text) << path;
+            }
+        }
+    }
 }
 
 TEST_F(Program, YieldsToARunningInstanceButNotToAKilledOne) {
