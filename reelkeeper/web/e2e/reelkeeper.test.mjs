@@ -135,6 +135,29 @@ scenario("quits in the middle of a recording only when the file is whole", async
     assert.ok((await desktop.framesIn(desktop.recordings(".flv")[0])) > 0);
 });
 
+scenario("stops and quits as the recording ended when the system had no thread for its parts", async (desktop) => {
+    // The thread that starts FFmpeg for a recording in parts starts the task that follows FFmpeg, then the parts' task.
+    desktop.environment.LD_PRELOAD = path.join(process.env.PROGRAM_FOLDER, "thread_refusal.so");
+    desktop.environment.REFUSED_THREAD = "segment:2";
+    const { program, page } = await desktop.launch();
+    await saveSettings(page, () => click(page, "[aria-label=分段录制] + .el-switch__core"));
+    await startRecording(desktop, page);
+    await click(page, "[aria-label=停止本场录制]");
+    const answer = await page.waitForFunction(() => document.body.innerText.match(/录制已停止|停止失败.*/)?.[0]);
+    assert.equal(await answer.jsonValue(), "录制已停止");
+    await page.waitForSelector(".task-item[data-status=completed]");
+    await desktop.closeWindow();
+    assert.equal(await exitCode(program), 0);
+
+    const log = fs.readFileSync(path.join(desktop.dataHome, ".reelkeeper", "logs", "recorder.log"), "utf8");
+    const refusals = log.split("\n").filter((line) => line.includes("无法启动分段任务"));
+    assert.deepEqual(
+        refusals.map((line) => JSON.parse(line)).map(({ level, task_id, room_id }) => ({ level, task_id, room_id })),
+        [{ level: "WARN", task_id: 1, room_id: 1 }],
+    );
+    assert.doesNotMatch(log, /recording_finalize_failed/);
+});
+
 scenario("shows no page but its own", async (desktop) => {
     const { page } = await desktop.launch();
     await page.evaluate(() => void (location.href = "file:///etc/passwd"));
