@@ -46,6 +46,11 @@ bool is_folder(const Path& path) {
     return found && found->is_folder();
 }
 
+Path full_path(const Path& path) {
+    if (const auto final = canonical(path)) return final->plain();
+    return absolute(path).value_or(path).plain();
+}
+
 bool same_file(const Path& a, const Path& b) {
     const auto first = status(a);
     const auto second = status(b);

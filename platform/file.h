@@ -89,6 +89,9 @@ private:
 [[nodiscard]] Result<Path> absolute(const Path& path);
 /// The final path of something that exists, links resolved; on Windows in the `\\?\` form.
 [[nodiscard]] Result<Path> canonical(const Path& path);
+/// `path` as a person can find it from anywhere: its final path where it exists, else `absolute`; never in the `\\?\`
+/// form. A ".." after a link is resolved by the system, as the file was reached, and not by text.
+[[nodiscard]] Path full_path(const Path& path);
 
 [[nodiscard]] Result<std::string> read_file(const Path& path, std::size_t limit = no_size_limit);
 /// Creates or empties `path` and writes `bytes`. State that must survive a crash goes through `replace_file`.

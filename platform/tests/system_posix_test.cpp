@@ -76,6 +76,16 @@ TEST(Linux, LinksAreNeitherWrittenThroughNorFollowedByARemoval) {
     EXPECT_THAT(harness::files_under(folder.path()), testing::ElementsAre(folder / "precious"));
 }
 
+TEST(Linux, AFullPathIsTheOneThatTheSystemFollows) {
+    const harness::Scratch folder;
+    must(create_folders(folder / "real/inner"));
+    must(write_file(folder / "real/file", "bytes"));
+    ASSERT_EQ(::symlink((folder / "real/inner").text().c_str(), (folder / "link").text().c_str()), 0);
+    // After the link, ".." leads to the folder above the one that the link leads to, which the text does not show.
+    EXPECT_EQ(full_path(folder / "link/../file"), must(canonical(folder / "real/file")));
+    EXPECT_EQ(full_path("no such file"), must(absolute("no such file")));
+}
+
 TEST(Linux, DecodingGoesOnAfterABadByte) {
     EXPECT_EQ(decode_text("a\xFF\xD6\xB1\xD6", "gbk"), "a\uFFFD直\uFFFD");
 }

@@ -144,7 +144,7 @@ TEST_F(Store, ReportsADamagedFileAndLeavesItAlone) {
     for (const auto& [name, text, message] : cases) {
         const harness::Scratch damaged;
         must(platform::write_file(damaged / name, text));
-        const std::string path = must(platform::absolute(damaged / name)).text();
+        const std::string path = must(platform::canonical(damaged / name)).plain().text();
         EXPECT_THAT(errorText(state::Store::Open(damaged.path())), testing::AllOf(HasSubstr(message), HasSubstr(path)));
         EXPECT_EQ(contentsOf(damaged / name), text);
     }

@@ -44,7 +44,7 @@ Result<Database> open_and_repair(const Path& path, const AppSettings& settings, 
 /// A start that fails over the database names the file, so that the user can find it to move away or restore.
 Result<Database> open_store(const Path& path, const AppSettings& settings, platform::Time now) {
     Result<Database> db = open_and_repair(path, settings, now);
-    const Path file = platform::absolute(path).value_or(path);
+    const Path file = platform::full_path(path);
     if (db || db.error().contains(file.text())) return db;
     return fail("{}（数据库文件: {}）", db.error(), file.text());
 }

@@ -37,7 +37,7 @@ fault::Result<void> Run(const platform::Path& folder, bool preview) {
     state::Store::RemoveDrafts(folder);
     ffmpeg::RemoveUnfinishedInstalls();
     TRY_ASSIGN(const auto store, state::Store::Open(folder));
-    TRY_ASSIGN(const auto log, logging::Log::Open(store->Directory()));
+    TRY_ASSIGN(const auto log, logging::Log::Open(folder));
 
     // Listening begins before the engine does, so that no signal can cut a recording short.
     const platform::desktop::QuitSignals quitSignals([&] { shown->close(); });

@@ -132,16 +132,18 @@ struct writer {
 };
 
 fault::Result<void> load(const Path& folder, const std::string& name, auto& value) {
-    const auto text = platform::read_file(folder / name);
+    const Path file = folder / name;
+    const auto text = platform::read_file(file);
     if (!text && text.error().kind == platform::ErrorKind::not_found) {
-        TRY(writeJSON(folder, value));
+        if (const auto written = writeJSON(folder, value); !written)
+            return std::unexpected(aboutFile(file, written.error()));
         return {};
     }
-    TRY(text);
+    if (!text) return std::unexpected(aboutFile(file, text.error()));
     const auto decoded = json::Decode(*text, [&](const json::Fields& fields) { reader::read(fields, value); });
     if (decoded) return {};
-    const fault::Error damaged = fault::Annotate("read " + name + ": ", decoded.error(), " (original file preserved)");
-    return std::unexpected(aboutFile(folder / name, damaged));
+    return std::unexpected(
+        aboutFile(file, fault::Annotate("read " + name + ": ", decoded.error(), " (original file preserved)")));
 }
 
 /// Each secret of `config` beside its stored form.
@@ -156,7 +158,9 @@ fault::Result<void> replace(const Path& path, const auto& value) {
 }  // namespace
 
 fault::Error aboutFile(const Path& path, const fault::Error& error) {
-    return fault::Annotate("", error, "; the file is at " + path.plain().text());
+    const std::string full = platform::full_path(path).text();
+    if (error.text().contains(full)) return error;
+    return fault::Annotate("", error, "; the file is at " + full);
 }
 
 fault::Result<void> loadJSON(const Path& folder, Config& value, StoredSecrets& secrets) {

@@ -12,8 +12,8 @@ namespace reelwatch::state {
 inline constexpr char configFile[] = "config.json";
 inline constexpr char dataFile[] = "data.json";
 
-/// `error`, ending with where the file at `path` is, so that a user can find it to mend it or move it away. Give it
-/// the path in full: the user may have started the program from anywhere.
+/// `error`, ending with where the file at `path` is, so that a user who started the program from anywhere can find it
+/// to mend it or move it away. An error that names the file in full already is left as it is.
 [[nodiscard]] fault::Error aboutFile(const platform::Path& path, const fault::Error& error);
 
 /// Reads the file over `value`, or creates it from `value` if there is none. A damaged file is left untouched.

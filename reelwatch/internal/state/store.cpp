@@ -59,8 +59,7 @@ private:
 
 }  // namespace
 
-fault::Result<std::unique_ptr<Store>> Store::Open(const Path& chosen) {
-    const Path folder = platform::absolute(chosen).value_or(chosen);
+fault::Result<std::unique_ptr<Store>> Store::Open(const Path& folder) {
     TRY(platform::create_folders(folder, platform::Access::owner));
     std::unique_ptr<Store> store(new Store(folder));
     state::Config& config = store->config_;

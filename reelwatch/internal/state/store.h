@@ -33,9 +33,8 @@ public:
     /// Changes a working copy; an error discards it. It runs under the store's lock, so it must not call the store.
     using Transaction = std::function<fault::Result<void>(state::Data&)>;
 
-    /// Creates what is missing. A file that is damaged or invalid is an error, and is left untouched. Every error
-    /// names its file in full, as `Directory` gives the folder: a relative `folder` is read against the working folder
-    /// once, here.
+    /// Creates what is missing. A file that is damaged or invalid is an error, and is left untouched. Every error over
+    /// one of the files names it in full, wherever the program was started.
     [[nodiscard]] static fault::Result<std::unique_ptr<Store>> Open(const platform::Path& folder);
 
     /// Deletes what writes of the two files left when they were killed. Only the instance that holds the folder may

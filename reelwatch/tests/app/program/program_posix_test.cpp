@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
 #include "platform/io.h"
 #include "platform/json.h"
 #include "program.h"
@@ -9,6 +10,7 @@
 namespace reelwatch {
 namespace {
 
+using namespace std::chrono_literals;
 using harness::must;
 using testing::AllOf;
 using testing::HasSubstr;
@@ -41,6 +43,27 @@ TEST_F(Program, EndsItsRecordingProperlyWhenTerminated) {
     EXPECT_EQ(history[0].Error, "");
     EXPECT_EQ(history[0].Bytes, must(platform::status(history[0].Path)).size);
     EXPECT_GT(harness::decode(history[0].Path).video_frames, 0);
+}
+
+TEST_F(Program, ReadsTheFolderThatItIsGivenAsTheSystemFindsIt) {
+    // After a link, ".." leads to the folder above the one that the link leads to, which the text does not show.
+    const platform::Path real = scratch / "real";
+    must(platform::create_folders(real / "inner"));
+    must(platform::create_folders(real / "config"));
+    must(platform::write_file(real / "config/config.json", "{ damaged"));
+    ASSERT_EQ(symlink((real / "inner").text().c_str(), (scratch / "link").text().c_str()), 0);
+
+    platform::Command throughTheLink = command();
+    throughTheLink.arguments = {"-config-dir", (scratch / "link/../config").text()};
+    const platform::Deadline patience(platform::Clock::system(), 30s);
+    const auto ran = platform::run(throughTheLink, patience.token());
+    ASSERT_TRUE(ran) << "it found no damage, and ran on";
+    const platform::Finished& result = *ran;
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_THAT(result.errors, AllOf(HasSubstr("read config.json: "),
+                                     HasSubstr(must(platform::canonical(real / "config/config.json")).plain().text())));
+    EXPECT_EQ(must(platform::read_file(real / "config/config.json")), "{ damaged");
+    EXPECT_FALSE(platform::exists(scratch / "config"));
 }
 
 TEST_F(Program, KeepsSecretsThatAnotherKeyCannotOpenAndSaysSo) {

@@ -53,7 +53,7 @@ TEST_F(Program, RefusesADamagedFileNamingItInFullAndLeavesItAlone) {
             must(platform::remove_tree(home));
             must(platform::create_folders(text ? home : file));
             if (text) must(platform::write_file(file, *text));
-            const std::string path = must(platform::absolute(file)).text();
+            const std::string path = must(platform::canonical(file)).plain().text();
             const platform::Finished result = must(platform::run(start));
             EXPECT_EQ(result.exit_code, 1) << path;
             EXPECT_THAT(result.errors, AllOf(HasSubstr(message), HasSubstr(path)));
