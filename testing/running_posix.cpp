@@ -65,8 +65,10 @@ std::vector<std::int64_t> children_of(std::int64_t process_id) {
 }
 
 std::map<std::string, std::string> refusing_a_thread(std::string_view word, int nth) {
-    const platform::Path library = must(platform::program_path()).parent() / "thread_refusal.so";
-    return {{"LD_PRELOAD", library.text()}, {"REFUSED_THREAD", fmt::format("{}:{}", word, nth)}};
+    // By name, since a path in LD_PRELOAD ends at a space, and the library's folder may have one.
+    return {{"LD_PRELOAD", "thread_refusal.so"},
+            {"LD_LIBRARY_PATH", must(platform::program_path()).parent().text()},
+            {"REFUSED_THREAD", fmt::format("{}:{}", word, nth)}};
 }
 
 RunningProgram::RunningProgram(platform::Command command)

@@ -137,7 +137,9 @@ scenario("quits in the middle of a recording only when the file is whole", async
 
 scenario("stops and quits as the recording ended when the system had no thread for its parts", async (desktop) => {
     // The thread that starts FFmpeg for a recording in parts starts the task that follows FFmpeg, then the parts' task.
-    desktop.environment.LD_PRELOAD = path.join(process.env.PROGRAM_FOLDER, "thread_refusal.so");
+    // By name, since a path in LD_PRELOAD ends at a space.
+    desktop.environment.LD_PRELOAD = "thread_refusal.so";
+    desktop.environment.LD_LIBRARY_PATH = process.env.PROGRAM_FOLDER;
     desktop.environment.REFUSED_THREAD = "segment:2";
     const { program, page } = await desktop.launch();
     await saveSettings(page, () => click(page, "[aria-label=分段录制] + .el-switch__core"));
